@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine; CMake uses it as
+# CMAKE_CROSSCOMPILING_EMULATOR (tests, test discovery, custom commands).
+#
+#   wine-emulator.sh [--default-prefix=DIR] PROGRAM.exe [ARGS...]
+#
+# The Wine prefix is $WINEPREFIX if set, else DIR (the toolchain passes
+# <build dir>/wineprefix), else /tmp/trellisk-wine-<uid>. A missing prefix is
+# copied from the template that scripts/setup.sh keeps in the cache.
+# The exit code is the program's.
+set -eu
+
+default_prefix=/tmp/trellisk-wine-$(id -u)
+case ${1-} in
+    --default-prefix=*) default_prefix=${1#--default-prefix=}; shift ;;
+esac
+[ $# -ge 1 ] || { echo "usage: $0 [--default-prefix=DIR] PROGRAM [ARGS...]" >&2; exit 2; }
+
+export WINEPREFIX=${WINEPREFIX:-$default_prefix}
+# Quiet Wine unless the caller asks for its debug channels; never offer Mono
+# or Gecko (no network, and nothing here needs them).
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    template=${TRELLISK_CACHE:-/var/cache/trellisk}/wine-template
+    if [ ! -f "$template/system.reg" ]; then
+        echo "wine-emulator: no Wine prefix template at $template; run scripts/setup.sh" >&2
+        exit 1
+    fi
+    # Copy beside the target, then rename: tests started in parallel may race
+    # here, and only one rename can win.
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    tmp=$(mktemp -d "$WINEPREFIX.tmp.XXXXXX")
+    cp -a "$template/." "$tmp/"
+    if ! mv -T "$tmp" "$WINEPREFIX" 2>/dev/null; then
+        rm -rf "$tmp"
+    fi
+fi
+
+# Wine's server and its system processes outlive the program. Started here
+# with their streams on /dev/null, they do not hold the caller's output pipe
+# open, which would make CTest wait seconds after each test.
+wineserver </dev/null >/dev/null 2>&1 || true
+wineboot </dev/null >/dev/null 2>&1 || true
+
+exec wine "$@"

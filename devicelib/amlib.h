@@ -1,0 +1,224 @@
+/*
+ * Trellisk device library: exported records and operations.
+ *
+ * Records that cross this boundary are plain structs with fixed little-endian
+ * layouts (natural alignment gives the documented offsets). In the 32-bit Windows build every size and field offset is checked
+ * at compile time (pointers are 4 bytes there); the native Linux build keeps
+ * the same field order with the platform's pointer size.
+ *
+ * Text fields are UTF-16 in every build: am_wchar is wchar_t on Windows and
+ * char16_t elsewhere (wchar_t is 4 bytes on Linux).
+ */
+#ifndef TRELLISK_AMLIB_H
+#define TRELLISK_AMLIB_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <cstddef>
+#include <string>
+#endif
+
+#if defined(_WIN32)
+#if defined(AMLIB_BUILDING)
+#define AMLIB_API __declspec(dllexport)
+#elif defined(AMLIB_STATIC)
+#define AMLIB_API
+#else
+#define AMLIB_API __declspec(dllimport)
+#endif
+#define AMLIB_CALL __cdecl
+typedef wchar_t am_wchar;
+#else
+#define AMLIB_API __attribute__((visibility("default")))
+#define AMLIB_CALL
+typedef char16_t am_wchar;
+#endif
+
+/* Opaque device handle as the family operations receive it. */
+typedef void* AM_HANDLE;
+
+/* One device filter entry handed to AM_InitLib. */
+typedef struct AM_FILTER_DEF {
+    uint8_t type;       /* device kind code, as AM_ITEM_DEF.type */
+    uint8_t reserved0;
+    uint16_t code3;     /* 255 matches anything */
+    uint16_t code2;     /* 255 matches anything */
+    uint16_t code1;     /* 255 matches anything */
+    uint32_t reserved1;
+    uint32_t vendorId;  /* 0 matches anything */
+    uint32_t productId; /* 0 matches anything */
+} AM_FILTER_DEF;
+
+/* The record passed by value to the client's callback. */
+typedef struct AM_CALLBACK_EVENT {
+    int32_t type;
+    void* data; /* a pointer or an integer, by kind */
+    int32_t param1;
+    int32_t param2;
+} AM_CALLBACK_EVENT;
+
+typedef void(AMLIB_CALL* AM_EVENT_CALLBACK)(AM_CALLBACK_EVENT event);
+
+/* Family operations carried by every device record, in table order. */
+typedef int(AMLIB_CALL* AM_OP_RF_TEST)(AM_HANDLE handle, int type, unsigned char channel);
+typedef int(AMLIB_CALL* AM_OP_PAIRING)(AM_HANDLE handle, unsigned char seconds, int reset);
+typedef int(AMLIB_CALL* AM_OP_REMOVE_TX)(unsigned int uniqueId);
+typedef int(AMLIB_CALL* AM_OP_FIRMWARE_FILE)(unsigned int uniqueId, const am_wchar* path, int noConfirm,
+                                             int showMessages);
+typedef int(AMLIB_CALL* AM_OP_FIRMWARE_DATA)(unsigned int uniqueId, const unsigned char* image, int size,
+                                             int noConfirm, int showMessages);
+typedef int(AMLIB_CALL* AM_OP_REFRESH)(unsigned int uniqueId);
+typedef int(AMLIB_CALL* AM_OP_EEPROM_WRITE)(AM_HANDLE handle, unsigned int address, const unsigned char* data,
+                                            unsigned int length, unsigned char* bufferA, unsigned char* bufferB);
+typedef int(AMLIB_CALL* AM_OP_EEPROM_READ)(AM_HANDLE handle, unsigned int address, unsigned char* data,
+                                           unsigned int length, unsigned char* bufferA, unsigned char* bufferB);
+typedef int(AMLIB_CALL* AM_OP_BUTTON_MASK)(unsigned int uniqueId, unsigned int mask, int b, unsigned int c, int d);
+typedef int(AMLIB_CALL* AM_OP_STATE)(unsigned int uniqueId, unsigned int state);
+typedef int(AMLIB_CALL* AM_OP_PC_INDEX)(unsigned int uniqueId, unsigned int index);
+typedef int(AMLIB_CALL* AM_OP_LED_FLASH)(unsigned int uniqueId, unsigned int a, unsigned int b);
+typedef int(AMLIB_CALL* AM_OP_TEMP_DPI)(unsigned int uniqueId, unsigned char x, unsigned char y);
+
+typedef struct AM_OPERATIONS {
+    AM_OP_RF_TEST rfTest;                  /* 1 */
+    AM_OP_PAIRING pairing;                 /* 2 */
+    AM_OP_REMOVE_TX removeTx;              /* 3 */
+    AM_OP_FIRMWARE_FILE firmwareFile;      /* 4 */
+    AM_OP_FIRMWARE_DATA firmwareData;      /* 5 */
+    AM_OP_FIRMWARE_FILE txFirmwareFile;    /* 6 -> 4 in a transmitter's logic record */
+    AM_OP_FIRMWARE_DATA txFirmwareData;    /* 7 -> 5 */
+    AM_OP_REFRESH refresh;                 /* 8 */
+    AM_OP_EEPROM_WRITE eepromWrite;        /* 9 */
+    AM_OP_EEPROM_WRITE txEepromWrite;      /* 10 -> 9 */
+    AM_OP_EEPROM_READ eepromRead;          /* 11 */
+    AM_OP_EEPROM_READ txEepromRead;        /* 12 -> 11 */
+    AM_OP_BUTTON_MASK buttonMask;          /* 13 */
+    AM_OP_BUTTON_MASK txButtonMask;        /* 14 -> 13 */
+    AM_OP_STATE state;                     /* 15 */
+    AM_OP_PC_INDEX pcIndex;                /* 16 */
+    AM_OP_PC_INDEX txPcIndex;              /* 17 -> 16 */
+    AM_OP_LED_FLASH ledFlash;              /* 18 */
+    AM_OP_LED_FLASH txLedFlash;            /* 19 -> 18 */
+    AM_OP_TEMP_DPI tempDpi;                /* 20 */
+} AM_OPERATIONS;
+
+/* One paired-device slot: byte 0 in use, byte 2 model code. */
+typedef struct AM_SLOT_DEF {
+    uint8_t bytes[20];
+} AM_SLOT_DEF;
+
+/* The device record of the device list and the logic list. */
+typedef struct AM_ITEM_DEF {
+    uint32_t type;
+    uint8_t txIndex;
+    uint8_t code2;
+    uint8_t code1;
+    uint8_t firmwareRev;
+    uint8_t extraCode;
+    uint8_t spare9;
+    uint8_t code3;
+    uint8_t detailCode;
+    uint8_t infoBytes[4];
+    uint32_t version;
+    uint8_t address[8];
+    uint32_t productId;
+    uint32_t vendorId;
+    uint32_t infoValue;
+    uint32_t uniqueId;
+    uint8_t familyData[56];
+    float rateValue;
+    uint8_t rateCode;
+    uint8_t spare105[3];
+    uint8_t statusByte1;
+    uint8_t statusByte2;
+    uint8_t spare110[2];
+    uint32_t slotInfo;
+    uint32_t spare116;
+    AM_SLOT_DEF slots[6];
+    am_wchar path[512];
+    am_wchar name[32];
+    am_wchar chipName[32];
+    am_wchar productString[64];
+    am_wchar manufacturerString[32];
+    uint32_t flags;
+    uint8_t spare1588[8];
+    unsigned char* bufferA;
+    unsigned char* bufferB;
+    AM_OPERATIONS ops;
+    unsigned char* scratch;
+} AM_ITEM_DEF;
+
+#ifdef __cplusplus
+static_assert(sizeof(AM_FILTER_DEF) == 20, "AM_FILTER_DEF layout");
+static_assert(offsetof(AM_FILTER_DEF, code3) == 2 && offsetof(AM_FILTER_DEF, code2) == 4 &&
+                  offsetof(AM_FILTER_DEF, code1) == 6 && offsetof(AM_FILTER_DEF, vendorId) == 12 &&
+                  offsetof(AM_FILTER_DEF, productId) == 16,
+              "AM_FILTER_DEF offsets");
+static_assert(sizeof(am_wchar) == 2, "text fields are UTF-16");
+/* Offsets before the first pointer are the same in every build. */
+static_assert(offsetof(AM_ITEM_DEF, txIndex) == 4 && offsetof(AM_ITEM_DEF, code2) == 5 &&
+                  offsetof(AM_ITEM_DEF, code1) == 6 && offsetof(AM_ITEM_DEF, firmwareRev) == 7 &&
+                  offsetof(AM_ITEM_DEF, extraCode) == 8 && offsetof(AM_ITEM_DEF, code3) == 10 &&
+                  offsetof(AM_ITEM_DEF, detailCode) == 11 && offsetof(AM_ITEM_DEF, infoBytes) == 12 &&
+                  offsetof(AM_ITEM_DEF, version) == 16 && offsetof(AM_ITEM_DEF, address) == 20 &&
+                  offsetof(AM_ITEM_DEF, productId) == 28 && offsetof(AM_ITEM_DEF, vendorId) == 32 &&
+                  offsetof(AM_ITEM_DEF, infoValue) == 36 && offsetof(AM_ITEM_DEF, uniqueId) == 40 &&
+                  offsetof(AM_ITEM_DEF, familyData) == 44 && offsetof(AM_ITEM_DEF, rateValue) == 100 &&
+                  offsetof(AM_ITEM_DEF, rateCode) == 104 && offsetof(AM_ITEM_DEF, statusByte1) == 108 &&
+                  offsetof(AM_ITEM_DEF, statusByte2) == 109 && offsetof(AM_ITEM_DEF, slotInfo) == 112 &&
+                  offsetof(AM_ITEM_DEF, spare116) == 116 && offsetof(AM_ITEM_DEF, slots) == 120 &&
+                  offsetof(AM_ITEM_DEF, path) == 240 && offsetof(AM_ITEM_DEF, name) == 1264 &&
+                  offsetof(AM_ITEM_DEF, chipName) == 1328 && offsetof(AM_ITEM_DEF, productString) == 1392 &&
+                  offsetof(AM_ITEM_DEF, manufacturerString) == 1520 && offsetof(AM_ITEM_DEF, flags) == 1584,
+              "AM_ITEM_DEF offsets");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(AM_CALLBACK_EVENT) == 16 && offsetof(AM_CALLBACK_EVENT, data) == 4 &&
+                  offsetof(AM_CALLBACK_EVENT, param1) == 8 && offsetof(AM_CALLBACK_EVENT, param2) == 12,
+              "AM_CALLBACK_EVENT layout");
+static_assert(sizeof(AM_ITEM_DEF) == 1688 && offsetof(AM_ITEM_DEF, bufferA) == 1596 &&
+                  offsetof(AM_ITEM_DEF, bufferB) == 1600 &&
+                  offsetof(AM_ITEM_DEF, ops) == 1604 && sizeof(AM_OPERATIONS) == 80 &&
+                  offsetof(AM_ITEM_DEF, scratch) == 1684,
+              "AM_ITEM_DEF layout");
+#endif
+#endif
+
+/* Event kinds raised through the callback. Kind 15 is never raised. */
+enum {
+    AM_EVENT_DEVICE_ADDED = 0,
+    AM_EVENT_LOGIC_ADDED = 1,
+    AM_EVENT_DEVICE_REMOVED = 2,
+    AM_EVENT_LOGIC_REMOVED = 3,
+    AM_EVENT_ENUMERATED = 4,
+    AM_EVENT_FIRMWARE = 5,
+    AM_EVENT_DEVICE_CHANGED = 6,
+    AM_EVENT_LOGIC_CHANGED = 7,
+    AM_EVENT_VENDOR_REPORT = 8,
+    AM_EVENT_MACRO_PROGRESS = 9,
+    AM_EVENT_FOREGROUND = 10,
+    AM_EVENT_MOUSE_HOOK = 11,
+    AM_EVENT_TRIGGER = 12,
+    AM_EVENT_KEY = 13,
+    AM_EVENT_RAW_INPUT = 14,
+    AM_EVENT_ACTIVE_DEVICE = 16
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Library state and lifecycle */
+AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* filters, int count);
+AMLIB_API void AMLIB_CALL AM_FreeLib(void);
+AMLIB_API void AMLIB_CALL AM_EnableRawInput(int on);
+AMLIB_API void AMLIB_CALL AM_EnableTilt(int on);
+AMLIB_API void AMLIB_CALL AM_SetActiveNotify(int on);
+AMLIB_API void AMLIB_CALL AM_SetSimpleMode(int mask);
+AMLIB_API void AMLIB_CALL AM_SetSlowdoenModifier(int modifiers, int factor);
+AMLIB_API void AMLIB_CALL AM_SetSlowDown(unsigned int uniqueId, float factor);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TRELLISK_AMLIB_H */

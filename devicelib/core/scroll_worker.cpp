@@ -1,0 +1,72 @@
+#include "devicelib/core/scroll_worker.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "devicelib/core/library_state.h"
+
+namespace amlib {
+namespace {
+
+struct ScrollSignal {
+    std::mutex m;
+    std::condition_variable cv;
+    bool latched = true;  // created signalled: the first wait returns at once
+};
+
+std::atomic<ScrollSignal*> g_signal{nullptr};
+std::atomic<ScrollPass> g_pass{nullptr};
+std::once_flag g_startOnce;
+
+void WaitForPulse(ScrollSignal& s) {
+    std::unique_lock<std::mutex> lock(s.m);
+    s.cv.wait(lock, [&] { return s.latched; });
+    s.latched = false;
+}
+
+void WorkerLoop(ScrollSignal* s) {
+    for (;;) {
+        WaitForPulse(*s);
+        // Keep taking steps while the accumulator holds some: several steps
+        // that arrived during one pass leave one latched pulse, not several.
+        for (;;) {
+            ScrollPass pass = g_pass.load(std::memory_order_acquire);
+            if (!pass || !pass()) break;
+            if (State().scrollAccumulator.load(std::memory_order_acquire) == 0) break;
+        }
+    }
+}
+
+}  // namespace
+
+void PulseScrollSignal() {
+    ScrollSignal* s = g_signal.load(std::memory_order_acquire);
+    if (!s) return;
+    {
+        std::lock_guard<std::mutex> lock(s->m);
+        s->latched = true;
+    }
+    s->cv.notify_one();
+}
+
+bool StartScrollWorkerOnce() {
+    bool started = false;
+    std::call_once(g_startOnce, [&] {
+        auto* s = new ScrollSignal();  // lives with the process, as the worker does
+        g_signal.store(s, std::memory_order_release);
+        std::thread(WorkerLoop, s).detach();
+        started = true;
+    });
+    return started;
+}
+
+bool ScrollWorkerStarted() { return g_signal.load(std::memory_order_acquire) != nullptr; }
+
+void SetScrollPass(ScrollPass pass) {
+    g_pass.store(pass, std::memory_order_release);
+    PulseScrollSignal();
+}
+
+}  // namespace amlib

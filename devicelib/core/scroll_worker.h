@@ -1,0 +1,22 @@
+// The scroll worker: one thread for the life of the process that turns the
+// scroll accumulator into scroll messages, one step per pass.
+#pragma once
+
+namespace amlib {
+
+// Wakes the scroll worker. A pulse is latched: one that arrives while the
+// worker is busy is seen at its next wait, so no step is stranded.
+void PulseScrollSignal();
+
+// Creates the signal and starts the worker once; later calls do nothing.
+// Returns true when this call started it.
+bool StartScrollWorkerOnce();
+bool ScrollWorkerStarted();
+
+// One pass of the worker; returns true when it took a step from the
+// accumulator. The scrolling module installs it; with none installed the
+// worker only waits.
+using ScrollPass = bool (*)();
+void SetScrollPass(ScrollPass pass);
+
+}  // namespace amlib

@@ -1,0 +1,91 @@
+#include "devicelib/devices/device_list.h"
+
+#include "devicelib/core/library_state.h"
+#include "devicelib/util/text.h"
+
+namespace amlib {
+
+DeviceLists& Lists() {
+    static DeviceLists& lists = *new DeviceLists;  // outlives detached threads
+    return lists;
+}
+
+void FreeDeviceBuffers(AM_ITEM_DEF& rec) {
+    delete[] rec.bufferA;
+    delete[] rec.bufferB;
+    delete[] rec.scratch;
+    rec.bufferA = rec.bufferB = rec.scratch = nullptr;
+}
+
+void FreeLogicBuffers(AM_ITEM_DEF& rec) {
+    if (rec.txIndex != 0) {
+        delete[] rec.bufferA;
+        delete[] rec.bufferB;
+    }
+    rec.bufferA = rec.bufferB = rec.scratch = nullptr;
+}
+
+void ClearLists() {
+    DeviceLists& l = Lists();
+    std::lock_guard<std::mutex> lock(l.lock);
+    for (AM_ITEM_DEF& rec : l.devices) FreeDeviceBuffers(rec);
+    for (AM_ITEM_DEF& rec : l.logic) FreeLogicBuffers(rec);
+    l.devices.clear();
+    l.logic.clear();
+}
+
+int DeviceCount() {
+    DeviceLists& l = Lists();
+    std::lock_guard<std::mutex> lock(l.lock);
+    return static_cast<int>(l.devices.size());
+}
+
+RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic) {
+    DeviceLists& l = Lists();
+    RemovedRecords out;
+    for (auto it = l.devices.begin(); it != l.devices.end(); ++it) {
+        if (FieldText(it->path) != path) continue;
+        out.hasDevice = true;
+        out.device = *it;
+        FreeDeviceBuffers(*it);
+        l.devices.erase(it);
+        break;
+    }
+    if (alsoLogic) {
+        for (auto it = l.logic.begin(); it != l.logic.end();) {
+            if (FieldText(it->path) == path) {
+                out.logic.push_back(*it);
+                it = l.logic.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // The removed device's copy must not point at freed memory.
+    out.device.bufferA = out.device.bufferB = out.device.scratch = nullptr;
+    for (AM_ITEM_DEF& rec : out.logic) {
+        rec.scratch = nullptr;  // shared with the device record, freed above
+        if (rec.txIndex == 0) rec.bufferA = rec.bufferB = nullptr;
+    }
+    return out;
+}
+
+void RemovedRecords::RaiseEventsAndFree() {
+    if (hasDevice) RaiseEvent(AM_EVENT_DEVICE_REMOVED, &device);
+    for (AM_ITEM_DEF& rec : logic) {
+        RaiseEvent(AM_EVENT_LOGIC_REMOVED, &rec);
+        FreeLogicBuffers(rec);
+    }
+    logic.clear();
+}
+
+void RemoveByPath(const std::u16string& path, bool alsoLogic) {
+    RemovedRecords removed;
+    {
+        std::lock_guard<std::mutex> lock(Lists().lock);
+        removed = RemoveByPathLocked(path, alsoLogic);
+    }
+    removed.RaiseEventsAndFree();
+}
+
+}  // namespace amlib

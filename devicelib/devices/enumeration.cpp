@@ -1,0 +1,91 @@
+#include "devicelib/devices/enumeration.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "devicelib/core/library_state.h"
+#include "devicelib/devices/container_ids.h"
+#include "devicelib/devices/device_list.h"
+#include "devicelib/devices/identification.h"
+#include "platform/hidbus.h"
+
+namespace amlib {
+namespace {
+
+// Counts the identification threads of one pass that are still running. A
+// condition variable has no 64-handle limit, so one wait covers every thread
+// within the pass's single budget. Threads that outlive the budget finish on
+// their own; the shared state keeps itself alive until the last one ends.
+struct PassThreads {
+    std::mutex m;
+    std::condition_variable cv;
+    int running = 0;
+
+    void Finished() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            --running;
+        }
+        cv.notify_all();
+    }
+};
+
+void StartIdentification(const std::shared_ptr<PassThreads>& threads, std::u16string path) {
+    {
+        std::lock_guard<std::mutex> lock(threads->m);
+        ++threads->running;
+    }
+    std::thread([threads, path = std::move(path)] {
+        IdentifyPath(path);
+        threads->Finished();
+    }).detach();
+}
+
+}  // namespace
+
+int RunEnumerationPass() {
+    LibraryState& s = State();
+    {
+        std::lock_guard<std::recursive_mutex> passLock(s.enumerationLock);
+        ClearLists();
+
+        std::vector<plat::HidInterface> interfaces;
+        plat::ActiveHidBus().EnumerateInterfaces(interfaces);
+
+        auto threads = std::make_shared<PassThreads>();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdentificationBudgetMs);
+        for (plat::HidInterface& itf : interfaces) {
+            if (itf.hasContainerId) SetContainerId(itf.path, itf.containerId);
+            // At most 200 identification threads at once; an interface beyond
+            // that waits for a free slot instead of being left out.
+            {
+                std::unique_lock<std::mutex> lock(threads->m);
+                threads->cv.wait_until(lock, deadline,
+                                       [&] { return threads->running < kMaxIdentificationThreads; });
+            }
+            StartIdentification(threads, std::move(itf.path));
+        }
+        std::unique_lock<std::mutex> lock(threads->m);
+        threads->cv.wait_until(lock, deadline, [&] { return threads->running == 0; });
+    }
+    int count = DeviceCount();
+    RaiseEvent(AM_EVENT_ENUMERATED, &count);
+    return count;
+}
+
+void StartEnumeration() {
+    if (HasCallback())
+        std::thread([] { RunEnumerationPass(); }).detach();
+    else
+        RunEnumerationPass();
+}
+
+void StartIdentificationThread(const std::u16string& path) {
+    std::thread([path] { IdentifyPath(path); }).detach();
+}
+
+}  // namespace amlib

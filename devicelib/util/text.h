@@ -1,0 +1,46 @@
+// Small UTF-16 text helpers shared by the library.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace amlib {
+
+// Lower-cases ASCII letters; device paths and ids are ASCII.
+inline char16_t LowerChar(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+inline std::u16string ToLower(std::u16string s) {
+    for (char16_t& c : s) c = LowerChar(c);
+    return s;
+}
+
+// Length of a zero-terminated UTF-16 text, at most `max` characters.
+inline std::size_t BoundedLength(const char16_t* s, std::size_t max) {
+    std::size_t n = 0;
+    if (!s) return 0;
+    while (n < max && s[n]) ++n;
+    return n;
+}
+
+// Copies text into a fixed field, cut to leave room for the terminator.
+template <typename Char, std::size_t N>
+void CopyToField(Char (&field)[N], const std::u16string& text) {
+    std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    for (std::size_t i = 0; i < n; ++i) field[i] = static_cast<Char>(text[i]);
+    field[n] = 0;
+}
+
+template <typename Char, std::size_t N>
+std::u16string FieldText(const Char (&field)[N]) {
+    std::u16string out;
+    for (std::size_t i = 0; i < N && field[i]; ++i) out.push_back(static_cast<char16_t>(field[i]));
+    return out;
+}
+
+inline std::u16string FromAscii(const char* s) {
+    std::u16string out;
+    while (s && *s) out.push_back(static_cast<unsigned char>(*s++));
+    return out;
+}
+
+}  // namespace amlib

@@ -1,0 +1,70 @@
+// Test-side view of the simulated platform: what tests set up, deliver and
+// read back. The library never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+// ---- system facts ----
+// The "CurrentBuild" value; nullopt makes the value unreadable.
+void SetWindowsBuild(std::optional<std::u16string> build);
+
+// ---- windows ----
+plat::WindowHandle FindWindowByClass(const std::u16string& className);
+std::u16string WindowTitle(plat::WindowHandle window);
+bool WindowVisible(plat::WindowHandle window);
+// Waits until a window of the class exists; 0 on time-out.
+plat::WindowHandle WaitForWindowOfClass(const std::u16string& className, unsigned timeoutMs);
+
+struct LoggedMessage {
+    plat::WindowHandle window;
+    std::uint32_t message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+};
+// Messages that reached a window procedure through dispatch, in order.
+std::vector<LoggedMessage> DispatchedMessages(plat::WindowHandle window);
+// Every posted message, in order.
+std::vector<LoggedMessage> PostedMessages();
+
+// Sends WM_DEVICECHANGE with a device-interface broadcast for `path` and waits
+// until the window's thread has handled it (as the system's send does).
+// False when the window's thread did not handle it within the time-out.
+bool DeliverDeviceInterfaceChange(plat::WindowHandle window, std::uint32_t event, const std::u16string& path,
+                                  unsigned timeoutMs = 5000);
+// Sends any WM_DEVICECHANGE with a raw broadcast record (size in its first bytes).
+bool DeliverDeviceChangeRecord(plat::WindowHandle window, std::uint32_t event, std::vector<std::uint8_t> record,
+                               unsigned timeoutMs = 5000);
+bool DeliverPowerBroadcast(plat::WindowHandle window, std::uint32_t pbt, unsigned timeoutMs = 5000);
+// Waits until the library's message window has tried to register for raw input.
+plat::WindowHandle WaitForRegisteredWindow(unsigned timeoutMs);
+
+// ---- raw input and notifications ----
+struct RawInputRegistration {
+    plat::WindowHandle target;
+    std::vector<plat::RawInputUsage> entries;
+    bool accepted = true;  // false when the test made the registration fail
+};
+std::vector<RawInputRegistration> RawInputRegistrations();
+void FailRawInputRegistration(bool fail);
+std::vector<plat::WindowHandle> HidNotificationTargets();
+
+// ---- message boxes ----
+std::vector<std::u16string> ErrorBoxes();
+
+// ---- hooks and COM ----
+struct HookCounts {
+    int foregroundInstalled = 0, foregroundLive = 0;
+    int mouseInstalled = 0, mouseLive = 0;
+    int keyboardInstalled = 0, keyboardLive = 0;
+};
+HookCounts Hooks();
+int ComInitCount();  // initialisations minus uninitialisations
+
+}  // namespace sim

@@ -1,0 +1,331 @@
+// Simulated windows, message queues and timers.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/sim/sim_state.h"
+
+namespace sim {
+
+SimState& S() {
+    // Never destroyed: detached threads of the library may still wait on it at exit.
+    static SimState& state = *new SimState;
+    return state;
+}
+
+namespace {
+
+constexpr std::uint32_t kOverlappedWindow = 0x00CF0000;
+
+// Earliest due timer of a window; caller holds the lock.
+SimTimer* EarliestTimer(SimWindow& w, std::uint32_t* id) {
+    SimTimer* best = nullptr;
+    for (auto& [tid, t] : w.timers) {
+        if (!best || t.dueMs < best->dueMs) {
+            best = &t;
+            *id = tid;
+        }
+    }
+    return best;
+}
+
+bool SendAndWait(plat::WindowHandle window, plat::WindowMessage msg, std::vector<std::uint8_t> payload,
+                 unsigned timeoutMs) {
+    SimState& s = S();
+    auto sent = std::make_shared<SentMessage>();
+    sent->msg = msg;
+    sent->payload = std::move(payload);
+    if (!sent->payload.empty()) sent->msg.lParam = reinterpret_cast<std::intptr_t>(sent->payload.data());
+    std::unique_lock<std::mutex> lock(s.m);
+    auto it = s.windows.find(window);
+    if (it == s.windows.end()) return false;
+    it->second.sent.push_back(sent);
+    s.cv.notify_all();
+    return s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return sent->done; });
+}
+
+}  // namespace
+
+// ---- test API ----
+
+void SetWindowsBuild(std::optional<std::u16string> build) {
+    std::lock_guard<std::mutex> lock(S().m);
+    S().windowsBuild = std::move(build);
+}
+
+plat::WindowHandle FindWindowByClass(const std::u16string& className) {
+    std::lock_guard<std::mutex> lock(S().m);
+    for (auto& [h, w] : S().windows)
+        if (w.className == className) return h;
+    return 0;
+}
+
+plat::WindowHandle WaitForWindowOfClass(const std::u16string& className, unsigned timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(S().m);
+    plat::WindowHandle found = 0;
+    S().cv.wait_until(lock, deadline, [&] {
+        for (auto& [h, w] : S().windows)
+            if (w.className == className) found = h;
+        return found != 0;
+    });
+    return found;
+}
+
+std::u16string WindowTitle(plat::WindowHandle window) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().windows.find(window);
+    return it == S().windows.end() ? std::u16string() : it->second.title;
+}
+
+bool WindowVisible(plat::WindowHandle window) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().windows.find(window);
+    return it != S().windows.end() && it->second.visible;
+}
+
+std::vector<LoggedMessage> DispatchedMessages(plat::WindowHandle window) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().windows.find(window);
+    return it == S().windows.end() ? std::vector<LoggedMessage>() : it->second.dispatched;
+}
+
+std::vector<LoggedMessage> PostedMessages() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().posted;
+}
+
+bool DeliverDeviceChangeRecord(plat::WindowHandle window, std::uint32_t event, std::vector<std::uint8_t> record,
+                               unsigned timeoutMs) {
+    return SendAndWait(window, {window, plat::kMsgDeviceChange, event, 0}, std::move(record), timeoutMs);
+}
+
+bool DeliverDeviceInterfaceChange(plat::WindowHandle window, std::uint32_t event, const std::u16string& path,
+                                  unsigned timeoutMs) {
+    // Header (size, device type, reserved), class GUID, then the name.
+    std::vector<std::uint8_t> rec(28 + (path.size() + 1) * 2, 0);
+    const std::uint32_t size = static_cast<std::uint32_t>(rec.size());
+    const std::uint32_t type = plat::kDevTypDeviceInterface;
+    std::memcpy(rec.data(), &size, 4);
+    std::memcpy(rec.data() + 4, &type, 4);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        rec[28 + 2 * i] = static_cast<std::uint8_t>(path[i] & 0xFF);
+        rec[28 + 2 * i + 1] = static_cast<std::uint8_t>(path[i] >> 8);
+    }
+    return DeliverDeviceChangeRecord(window, event, std::move(rec), timeoutMs);
+}
+
+bool DeliverPowerBroadcast(plat::WindowHandle window, std::uint32_t pbt, unsigned timeoutMs) {
+    return SendAndWait(window, {window, plat::kMsgPowerBroadcast, pbt, 0}, {}, timeoutMs);
+}
+
+plat::WindowHandle WaitForRegisteredWindow(unsigned timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(S().m);
+    S().cv.wait_until(lock, deadline, [] { return !S().rawInput.empty(); });
+    return S().rawInput.empty() ? 0 : S().rawInput.front().target;
+}
+
+std::vector<RawInputRegistration> RawInputRegistrations() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().rawInput;
+}
+
+void FailRawInputRegistration(bool fail) {
+    std::lock_guard<std::mutex> lock(S().m);
+    S().failRawInput = fail;
+}
+
+std::vector<plat::WindowHandle> HidNotificationTargets() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().notificationTargets;
+}
+
+std::vector<std::u16string> ErrorBoxes() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().errorBoxes;
+}
+
+HookCounts Hooks() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().hooks;
+}
+
+int ComInitCount() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().comInit;
+}
+
+}  // namespace sim
+
+namespace plat {
+
+using sim::S;
+
+bool ReadWindowsBuild(std::u16string& out) {
+    std::lock_guard<std::mutex> lock(S().m);
+    if (!S().windowsBuild) return false;
+    out = *S().windowsBuild;
+    return true;
+}
+
+bool RegisterWindowClass(const char16_t* className, WindowProc proc) {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().classes.emplace(className, proc).second;
+}
+
+WindowHandle CreateHiddenWindow(const char16_t* className, const char16_t* title, int x, int y, int width,
+                                int height) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto cls = S().classes.find(className);
+    if (cls == S().classes.end()) return 0;
+    const WindowHandle h = S().nextWindow;
+    S().nextWindow += 4;
+    sim::SimWindow& w = S().windows[h];
+    w.className = className;
+    w.title = title;
+    w.proc = cls->second;
+    w.x = x, w.y = y, w.width = width, w.height = height;
+    w.style = sim::kOverlappedWindow;
+    S().cv.notify_all();
+    return h;
+}
+
+std::intptr_t DefaultWindowProc(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+
+bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
+    sim::SimState& s = S();
+    std::unique_lock<std::mutex> lock(s.m);
+    for (;;) {
+        auto it = s.windows.find(window);
+        if (it == s.windows.end()) return false;
+        sim::SimWindow& w = it->second;
+        // Sent messages are handled inside the get, as the system does.
+        if (!w.sent.empty()) {
+            auto sent = w.sent.front();
+            w.sent.pop_front();
+            WindowProc proc = w.proc;
+            w.dispatched.push_back({window, sent->msg.message, sent->msg.wParam, sent->msg.lParam});
+            lock.unlock();
+            if (proc) proc(window, sent->msg.message, sent->msg.wParam, sent->msg.lParam);
+            lock.lock();
+            sent->done = true;
+            s.cv.notify_all();
+            continue;
+        }
+        if (!w.posted.empty()) {
+            out = w.posted.front();
+            w.posted.pop_front();
+            return out.message != kMsgQuit;
+        }
+        const std::uint64_t now = NowMs();
+        std::uint32_t id = 0;
+        sim::SimTimer* t = sim::EarliestTimer(w, &id);
+        if (t && t->dueMs <= now) {
+            t->dueMs = now + t->periodMs;
+            out = {window, kMsgTimer, id, reinterpret_cast<std::intptr_t>(t->proc)};
+            return true;
+        }
+        if (t)
+            s.cv.wait_for(lock, std::chrono::milliseconds(t->dueMs - now));
+        else
+            s.cv.wait(lock);
+    }
+}
+
+void DispatchWindowMessage(const WindowMessage& msg) {
+    WindowProc proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().m);
+        auto it = S().windows.find(msg.window);
+        if (it == S().windows.end()) return;
+        it->second.dispatched.push_back({msg.window, msg.message, msg.wParam, msg.lParam});
+        proc = it->second.proc;
+    }
+    if (msg.message == kMsgTimer && msg.lParam) {
+        reinterpret_cast<TimerProc>(msg.lParam)(msg.window, static_cast<std::uint32_t>(msg.wParam));
+        return;
+    }
+    if (proc) proc(msg.window, msg.message, msg.wParam, msg.lParam);
+}
+
+bool PostWindowMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().windows.find(window);
+    if (it == S().windows.end()) return false;
+    it->second.posted.push_back({window, msg, wParam, lParam});
+    S().posted.push_back({window, msg, wParam, lParam});
+    S().cv.notify_all();
+    return true;
+}
+
+void SetWindowTimer(WindowHandle window, std::uint32_t id, std::uint32_t ms, TimerProc proc) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().windows.find(window);
+    if (it == S().windows.end()) return;
+    it->second.timers[id] = {ms, NowMs() + ms, proc};
+    S().cv.notify_all();
+}
+
+void KillWindowTimer(WindowHandle window, std::uint32_t id) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().windows.find(window);
+    if (it != S().windows.end()) it->second.timers.erase(id);
+}
+
+bool RegisterRawInput(const RawInputUsage* entries, int count, WindowHandle target) {
+    std::lock_guard<std::mutex> lock(S().m);
+    const bool accepted = !S().failRawInput && count > 0;
+    S().rawInput.push_back({target, std::vector<RawInputUsage>(entries, entries + std::max(count, 0)), accepted});
+    S().cv.notify_all();
+    return accepted;
+}
+
+bool RegisterHidNotifications(WindowHandle target) {
+    std::lock_guard<std::mutex> lock(S().m);
+    S().notificationTargets.push_back(target);
+    return true;
+}
+
+void ShowErrorBox(const char16_t* text) {
+    std::lock_guard<std::mutex> lock(S().m);
+    S().errorBoxes.emplace_back(text);
+}
+
+namespace {
+HookHandle AddHook(int kind) {
+    std::lock_guard<std::mutex> lock(S().m);
+    sim::HookCounts& c = S().hooks;
+    (kind == 0 ? c.foregroundInstalled : kind == 1 ? c.mouseInstalled : c.keyboardInstalled)++;
+    (kind == 0 ? c.foregroundLive : kind == 1 ? c.mouseLive : c.keyboardLive)++;
+    const HookHandle h = S().nextHook++;
+    S().liveHooks[h] = kind;
+    return h;
+}
+void DropHook(HookHandle h) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().liveHooks.find(h);
+    if (it == S().liveHooks.end()) return;
+    sim::HookCounts& c = S().hooks;
+    (it->second == 0 ? c.foregroundLive : it->second == 1 ? c.mouseLive : c.keyboardLive)--;
+    S().liveHooks.erase(it);
+}
+}  // namespace
+
+HookHandle InstallForegroundHook() { return AddHook(0); }
+void RemoveForegroundHook(HookHandle h) { DropHook(h); }
+HookHandle InstallMouseHook() { return AddHook(1); }
+HookHandle InstallKeyboardHook() { return AddHook(2); }
+void RemoveHook(HookHandle h) { DropHook(h); }
+
+void ComInitialize() {
+    std::lock_guard<std::mutex> lock(S().m);
+    ++S().comInit;
+}
+
+void ComUninitialize() {
+    std::lock_guard<std::mutex> lock(S().m);
+    --S().comInit;
+}
+
+}  // namespace plat

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Build everything and test: the native Linux builds (address+undefined
+# sanitizers, thread sanitizer, libFuzzer smoke runs, Release benchmarks)
+# and the Windows build with its tests under Wine in a virtual display.
+# Stops at the first failure with a non-zero exit; the last line says how
+# it went.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+
+jobs=2   # the machines have two cores
+win_build=build/win
+
+# Runs inside the virtual display (see the last step): configure, build and
+# test the Windows build with one Wine server, started here, so windows can
+# be created, and stopped before the display goes away.
+if [ "${1-}" = "--windows-in-display" ]; then
+    export WINEPREFIX=$repo/$win_build/wineprefix
+    # A server left from an earlier run without a display could not create
+    # windows for this one.
+    wineserver -k 2>/dev/null || true
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    cmake -S . -B "$win_build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake \
+        -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$win_build" -j "$jobs"
+    # One test at a time by default: tests share the desktop, cursor and
+    # foreground window.
+    ctest --test-dir "$win_build" --output-on-failure --no-tests=error -j "${TRELLISK_WINE_JOBS:-1}"
+    exit 0
+fi
+
+started=$SECONDS
+current="(start)"
+passed=()
+on_exit() {
+    local rc=$?
+    if [ "$rc" -eq 0 ]; then
+        echo "test.sh: PASSED ${#passed[@]} steps (${passed[*]}) in $((SECONDS - started)) s"
+    else
+        echo "test.sh: FAILED at step '$current' (exit $rc) after $((SECONDS - started)) s; passed before it: ${passed[*]:-none}"
+    fi
+}
+trap on_exit EXIT
+
+step() {
+    current=$1
+    echo
+    echo "===== $current ====="
+}
+done_step() {
+    passed+=("$current")
+}
+
+# Sanitizer findings must fail the test that triggers them.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+configure_build() {   # build dir, then extra cmake arguments
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" -j "$jobs"
+}
+
+step setup
+bash scripts/setup.sh
+done_step
+
+step linux-asan
+configure_build build/linux-asan -DCMAKE_BUILD_TYPE=Debug -DTRELLISK_SANITIZE=address
+ctest --test-dir build/linux-asan --output-on-failure --no-tests=error -j "$jobs"
+done_step
+
+step linux-tsan
+configure_build build/linux-tsan -DCMAKE_BUILD_TYPE=Debug -DTRELLISK_SANITIZE=thread
+ctest --test-dir build/linux-tsan --output-on-failure --no-tests=error -j "$jobs" -L threaded
+done_step
+
+step fuzz
+# Only the fuzz targets are wanted here: the tests ran in the builds above.
+CC=clang CXX=clang++ configure_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTRELLISK_FUZZ=ON -DBUILD_TESTING=OFF
+mkdir -p build/fuzz/artifacts
+fuzzers=0
+for exe in build/fuzz/bin/fuzz_*; do
+    [ -f "$exe" ] && [ -x "$exe" ] || continue
+    name=$(basename "$exe")
+    # libFuzzer writes new inputs into its first corpus directory: give it a
+    # scratch one, so the seed corpus in the repository stays untouched.
+    scratch=build/fuzz/corpus-run/$name
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    seeds=()
+    for d in "fuzz/corpus/$name" "fuzz/corpus/${name#fuzz_}"; do
+        [ -d "$d" ] && { seeds+=("$d"); break; }
+    done
+    echo "--- $name ${seeds[*]:-(no seed corpus)}"
+    "$exe" -runs=20000 -max_total_time=20 -print_final_stats=0 \
+        -artifact_prefix="build/fuzz/artifacts/$name-" "$scratch" "${seeds[@]}" 2>"build/fuzz/$name.log" || {
+        tail -n 60 "build/fuzz/$name.log"
+        echo "$name failed; its crash input is in build/fuzz/artifacts/"
+        exit 1
+    }
+    tail -n 1 "build/fuzz/$name.log"
+    fuzzers=$((fuzzers + 1))
+done
+[ "$fuzzers" -gt 0 ] || { echo "no fuzz_* executables in build/fuzz/bin"; exit 1; }
+echo "fuzz smoke: $fuzzers targets ran"
+done_step
+
+step linux-release-bench
+configure_build build/linux-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+benches=0
+for exe in build/linux-release/bin/bench_*; do
+    [ -f "$exe" ] && [ -x "$exe" ] || continue
+    echo "--- $(basename "$exe")"
+    "$exe" --benchmark_min_time=0.01
+    benches=$((benches + 1))
+done
+[ "$benches" -gt 0 ] || { echo "no bench_* executables in build/linux-release/bin"; exit 1; }
+done_step
+
+step windows-wine
+xvfb-run -a bash "$repo/scripts/test.sh" --windows-in-display
+done_step

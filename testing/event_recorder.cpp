@@ -1,0 +1,86 @@
+#include "testing/event_recorder.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace testing_support {
+namespace {
+std::mutex g_m;
+std::condition_variable g_cv;
+std::vector<RecordedEvent> g_events;
+}  // namespace
+
+std::uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void AMLIB_CALL RecordEvent(AM_CALLBACK_EVENT event) {
+    RecordedEvent r;
+    r.type = event.type;
+    r.param1 = event.param1;
+    r.param2 = event.param2;
+    r.atMs = NowMs();
+    switch (event.type) {
+    case AM_EVENT_DEVICE_ADDED:
+    case AM_EVENT_LOGIC_ADDED:
+    case AM_EVENT_DEVICE_REMOVED:
+    case AM_EVENT_LOGIC_REMOVED:
+    case AM_EVENT_DEVICE_CHANGED:
+    case AM_EVENT_LOGIC_CHANGED:
+        if (event.data) {
+            r.hasItem = true;
+            r.item = *static_cast<const AM_ITEM_DEF*>(event.data);
+        }
+        break;
+    case AM_EVENT_ENUMERATED:
+        if (event.data) r.count = *static_cast<const int*>(event.data);
+        break;
+    case AM_EVENT_ACTIVE_DEVICE:
+        r.count = static_cast<int>(reinterpret_cast<std::intptr_t>(event.data));
+        break;
+    default:
+        break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_m);
+        g_events.push_back(r);
+    }
+    g_cv.notify_all();
+}
+
+std::vector<RecordedEvent> Events() {
+    std::lock_guard<std::mutex> lock(g_m);
+    return g_events;
+}
+
+std::vector<RecordedEvent> EventsOfKind(int kind) {
+    std::vector<RecordedEvent> out;
+    for (const RecordedEvent& e : Events())
+        if (e.type == kind) out.push_back(e);
+    return out;
+}
+
+int CountOfKind(int kind) { return static_cast<int>(EventsOfKind(kind).size()); }
+
+void ClearEvents() {
+    std::lock_guard<std::mutex> lock(g_m);
+    g_events.clear();
+}
+
+bool WaitForEvents(const std::function<bool(const std::vector<RecordedEvent>&)>& pred, unsigned timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_m);
+    return g_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pred(g_events); });
+}
+
+bool WaitForKindCount(int kind, int count, unsigned timeoutMs) {
+    return WaitForEvents(
+        [&](const std::vector<RecordedEvent>& events) {
+            int n = 0;
+            for (const RecordedEvent& e : events) n += e.type == kind;
+            return n >= count;
+        },
+        timeoutMs);
+}
+
+}  // namespace testing_support
