@@ -1,0 +1,247 @@
+// The production backend: each function is a few lines of Win32.
+#include <windows.h>
+#include <objbase.h>
+#include <dbt.h>
+extern "C" {
+#include <hidsdi.h>
+}
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace plat {
+namespace {
+
+const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
+
+// The module that holds this code: the program, or the DLL when the library
+// is loaded as one.
+HINSTANCE ThisModule() {
+    static HINSTANCE module = [] {
+        HMODULE m = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&ThisModule), &m);
+        return m;
+    }();
+    return module;
+}
+
+// Win32 calls window and timer procedures with their own signatures; these
+// trampolines forward to the library's procedures.
+std::mutex g_procLock;
+std::map<std::u16string, WindowProc> g_classProcs;
+std::map<HWND, WindowProc> g_windowProcs;
+std::map<std::pair<HWND, UINT_PTR>, TimerProc> g_timerProcs;
+WindowProc g_creatingProc = nullptr;  // the procedure of the window being created
+
+LRESULT CALLBACK WindowTrampoline(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    WindowProc proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_procLock);
+        auto it = g_windowProcs.find(hwnd);
+        if (it != g_windowProcs.end()) {
+            proc = it->second;
+        } else if (msg == WM_NCCREATE || msg == WM_GETMINMAXINFO || msg == WM_NCCALCSIZE || msg == WM_CREATE) {
+            // Messages sent inside CreateWindowExW, before it returns the handle.
+            auto* cs = msg == WM_NCCREATE || msg == WM_CREATE ? reinterpret_cast<CREATESTRUCTW*>(lp) : nullptr;
+            if (cs && cs->lpCreateParams) {
+                proc = reinterpret_cast<WindowProc>(cs->lpCreateParams);
+                g_windowProcs[hwnd] = proc;
+            }
+        }
+    }
+    if (proc) return proc(reinterpret_cast<WindowHandle>(hwnd), msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+VOID CALLBACK TimerTrampoline(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    TimerProc proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_procLock);
+        auto it = g_timerProcs.find({hwnd, id});
+        if (it != g_timerProcs.end()) proc = it->second;
+    }
+    if (proc) proc(reinterpret_cast<WindowHandle>(hwnd), static_cast<std::uint32_t>(id));
+}
+
+// Low-level hooks and the foreground hook: watched by the input decoders as
+// they join the library; until then every event goes on down the chain.
+LRESULT CALLBACK MouseHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
+VOID CALLBACK ForegroundHookProc(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+
+std::wstring ApplicationTitle() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name(path);
+    const std::size_t slash = name.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) name.erase(0, slash + 1);
+    const std::size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos) name.erase(dot);
+    return name;
+}
+
+}  // namespace
+
+void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
+std::uint64_t NowMs() { return GetTickCount64(); }
+
+struct NamedMutex {
+    HANDLE handle;
+};
+
+NamedMutex* CreateNamedMutex(const char16_t* name) {
+    HANDLE h = CreateMutexW(nullptr, FALSE, W(name));
+    return h ? new NamedMutex{h} : nullptr;
+}
+
+bool LockNamedMutex(NamedMutex* m, std::uint32_t timeoutMs) {
+    if (!m) return false;
+    const DWORD r = WaitForSingleObject(m->handle, timeoutMs);
+    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+void UnlockNamedMutex(NamedMutex* m) {
+    if (m) ReleaseMutex(m->handle);
+}
+
+void CloseNamedMutex(NamedMutex* m) {
+    if (!m) return;
+    CloseHandle(m->handle);
+    delete m;
+}
+
+bool ReadWindowsBuild(std::u16string& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    wchar_t buf[1024] = {};  // 2048 bytes
+    DWORD size = sizeof(buf) - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG r = RegQueryValueExW(key, L"CurrentBuild", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+    out.assign(reinterpret_cast<const char16_t*>(buf));
+    return true;
+}
+
+bool RegisterWindowClass(const char16_t* className, WindowProc proc) {
+    {
+        std::lock_guard<std::mutex> lock(g_procLock);
+        g_classProcs[className] = proc;
+    }
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = WindowTrampoline;
+    wc.hInstance = ThisModule();
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = W(className);
+    return RegisterClassW(&wc) != 0;
+}
+
+WindowHandle CreateHiddenWindow(const char16_t* className, const char16_t* title, int x, int y, int width,
+                                int height) {
+    WindowProc proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_procLock);
+        auto it = g_classProcs.find(className);
+        if (it != g_classProcs.end()) proc = it->second;
+    }
+    HWND hwnd = CreateWindowExW(0, W(className), W(title), WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr, nullptr,
+                                ThisModule(), reinterpret_cast<void*>(proc));
+    return reinterpret_cast<WindowHandle>(hwnd);
+}
+
+std::intptr_t DefaultWindowProc(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    return DefWindowProcW(reinterpret_cast<HWND>(window), msg, wParam, lParam);
+}
+
+bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
+    MSG msg;
+    const BOOL r = GetMessageW(&msg, reinterpret_cast<HWND>(window), 0, 0);
+    if (r <= 0) return false;
+    out.window = reinterpret_cast<WindowHandle>(msg.hwnd);
+    out.message = msg.message;
+    out.wParam = msg.wParam;
+    out.lParam = msg.lParam;
+    return true;
+}
+
+void DispatchWindowMessage(const WindowMessage& m) {
+    MSG msg = {};
+    msg.hwnd = reinterpret_cast<HWND>(m.window);
+    msg.message = m.message;
+    msg.wParam = m.wParam;
+    msg.lParam = m.lParam;
+    msg.time = GetMessageTime();
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+bool PostWindowMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    return PostMessageW(reinterpret_cast<HWND>(window), msg, wParam, lParam) != 0;
+}
+
+void SetWindowTimer(WindowHandle window, std::uint32_t id, std::uint32_t ms, TimerProc proc) {
+    HWND hwnd = reinterpret_cast<HWND>(window);
+    {
+        std::lock_guard<std::mutex> lock(g_procLock);
+        g_timerProcs[{hwnd, id}] = proc;
+    }
+    SetTimer(hwnd, id, ms, TimerTrampoline);
+}
+
+void KillWindowTimer(WindowHandle window, std::uint32_t id) {
+    KillTimer(reinterpret_cast<HWND>(window), id);
+}
+
+bool RegisterRawInput(const RawInputUsage* entries, int count, WindowHandle target) {
+    if (count <= 0) return false;
+    RAWINPUTDEVICE devices[16] = {};
+    if (count > 16) count = 16;
+    for (int i = 0; i < count; ++i) {
+        devices[i].usUsagePage = entries[i].usagePage;
+        devices[i].usUsage = entries[i].usage;
+        devices[i].dwFlags = entries[i].flags;
+        devices[i].hwndTarget = reinterpret_cast<HWND>(target);
+    }
+    return RegisterRawInputDevices(devices, static_cast<UINT>(count), sizeof(RAWINPUTDEVICE)) != FALSE;
+}
+
+bool RegisterHidNotifications(WindowHandle target) {
+    DEV_BROADCAST_DEVICEINTERFACE_W filter = {};
+    filter.dbcc_size = sizeof(filter);
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    HidD_GetHidGuid(&filter.dbcc_classguid);
+    return RegisterDeviceNotificationW(reinterpret_cast<HWND>(target), &filter, DEVICE_NOTIFY_WINDOW_HANDLE) !=
+           nullptr;
+}
+
+void ShowErrorBox(const char16_t* text) {
+    MessageBoxW(nullptr, W(text), ApplicationTitle().c_str(), MB_OK);
+}
+
+HookHandle InstallForegroundHook() {
+    return reinterpret_cast<HookHandle>(SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                                        ForegroundHookProc, 0, 0, WINEVENT_OUTOFCONTEXT));
+}
+
+void RemoveForegroundHook(HookHandle h) { UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(h)); }
+
+HookHandle InstallMouseHook() {
+    return reinterpret_cast<HookHandle>(SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, ThisModule(), 0));
+}
+
+HookHandle InstallKeyboardHook() {
+    return reinterpret_cast<HookHandle>(SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, ThisModule(), 0));
+}
+
+void RemoveHook(HookHandle h) { UnhookWindowsHookEx(reinterpret_cast<HHOOK>(h)); }
+
+void ComInitialize() { CoInitialize(nullptr); }
+void ComUninitialize() { CoUninitialize(); }
+
+}  // namespace plat

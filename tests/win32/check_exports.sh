@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# check_exports.sh OBJDUMP NAMES_FILE BINARY...
+# Every name in NAMES_FILE must appear, letter for letter, in the export table
+# of every binary.
+set -u
+objdump=$1 names=$2
+shift 2
+status=0
+for bin in "$@"; do
+    table=$("$objdump" -p "$bin" | awk '/Ordinal\/Name Pointer/{on=1;next} on && /^[ \t]*\[/{print $NF} on && /^[ \t]*$/{on=0}')
+    if [ -z "$table" ]; then
+        echo "no export table in $bin"
+        status=1
+        continue
+    fi
+    while read -r name; do
+        case "$name" in ''|'#'*) continue ;; esac
+        if ! grep -qx -- "$name" <<<"$table"; then
+            echo "$(basename "$bin"): $name is not exported"
+            status=1
+        fi
+    done <"$names"
+done
+[ $status -eq 0 ] && echo "all names exported by $# binaries"
+exit $status
