@@ -217,8 +217,62 @@ AMLIB_API void AMLIB_CALL AM_SetSimpleMode(int mask);
 AMLIB_API void AMLIB_CALL AM_SetSlowdoenModifier(int modifiers, int factor);
 AMLIB_API void AMLIB_CALL AM_SetSlowDown(unsigned int uniqueId, float factor);
 
+/* Device list and queries. Records come back by value, all zero when nothing
+ * is found (uniqueId 0). Two names are spelt "Uinque", letter for letter. */
+AMLIB_API void AMLIB_CALL AM_FindAllDevice(void);
+AMLIB_API int AMLIB_CALL AM_GetDeviceCount(void);
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByIndex(unsigned int index);
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByPath(const am_wchar* path);
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByUinqueID(unsigned int uniqueId);
+AMLIB_API int AMLIB_CALL AM_GetDeviceLogicCount(void);
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByIndex(unsigned int index);
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int uniqueId);
+AMLIB_API void AMLIB_CALL AM_RefreshInfo(void);
+AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId);
+
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+/* Resource and drawing helpers, HTTP post: C++ linkage (they pass C++ and
+ * GDI+ types). */
+#if defined(_WIN32)
+typedef std::wstring am_wstring;
+namespace Gdiplus {
+class Bitmap;
+class GraphicsPath;
+}  // namespace Gdiplus
+#else
+typedef std::u16string am_wstring;
+#endif
+
+/* The value of the hexadecimal digits in the text; other characters are
+ * skipped, there is no "0x" handling, more than eight digits wrap. */
+AMLIB_API int AMLIB_CALL AM_MISC_Hex2Dec(am_wstring text);
+
+/* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
+ * program's executable). Returns the byte count and stores a new array in
+ * *out, or returns 0 and leaves *out alone. The array is the caller's: free
+ * it with AM_MISC_FreeBinary (or delete[] when linked statically). */
+AMLIB_API int AMLIB_CALL AM_MISC_LoadBinaryFromID(unsigned int id, unsigned char** out, void* module);
+AMLIB_API void AMLIB_CALL AM_MISC_FreeBinary(unsigned char* data);
+
+/* Posts `body` (sent as is) to `url` and returns the answer's body up to its
+ * first zero byte; empty when nothing arrived. Blocks for the transfer. */
+AMLIB_API std::string AMLIB_CALL AM_HttpPost(const char* url, const char* body);
+
+#if defined(_WIN32)
+/* Resource `id` of type "PNG" from `module`, decoded; the caller deletes the
+ * bitmap. Null on a missing or undecodable resource. GDI+ must be started. */
+AMLIB_API Gdiplus::Bitmap* AMLIB_CALL AM_MISC_LoadPNGFromID(unsigned int id, void* module);
+
+/* Appends a rectangle outline with rounded corners to `path`: type 1 square
+ * top and round bottom, type 2 round top and square bottom, any other type
+ * all round; corners are drawn only when corner > 0. The figure is left open. */
+AMLIB_API void AMLIB_CALL AM_MISC_CreateRoundPath(Gdiplus::GraphicsPath& path, int x, int y, int width, int height,
+                                                  int corner, int type);
+#endif
+#endif /* __cplusplus */
 
 #endif /* TRELLISK_AMLIB_H */

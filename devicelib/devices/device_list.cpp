@@ -34,6 +34,18 @@ void ClearLists() {
     l.logic.clear();
 }
 
+AM_ITEM_DEF* FindDeviceByUniqueIdLocked(std::uint32_t uniqueId) {
+    for (AM_ITEM_DEF& rec : Lists().devices)
+        if (rec.uniqueId == uniqueId) return &rec;
+    return nullptr;
+}
+
+AM_ITEM_DEF* FindLogicByUniqueIdLocked(std::uint32_t uniqueId) {
+    for (AM_ITEM_DEF& rec : Lists().logic)
+        if (rec.uniqueId == uniqueId) return &rec;
+    return nullptr;
+}
+
 int DeviceCount() {
     DeviceLists& l = Lists();
     std::lock_guard<std::mutex> lock(l.lock);

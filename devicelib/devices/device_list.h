@@ -5,6 +5,7 @@
 // the client after the device list lock is released.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,13 +14,25 @@
 
 namespace amlib {
 
+constexpr std::uint32_t kGenericMouseType = 254;
+constexpr int kSlotCount = 6;              // slot 0 is the device, 1..5 paired transmitters
+constexpr std::size_t kTxBufferBytes = 16384;
+
 struct DeviceLists {
-    std::mutex lock;  // guards both lists
+    std::mutex lock;  // guards both lists and nextUniqueId
     std::vector<AM_ITEM_DEF> devices;
     std::vector<AM_ITEM_DEF> logic;
+    std::uint32_t nextUniqueId = 0;  // never reset while the library is loaded
+    // The unique-id lookups take the lock only while this is 1; the trigger
+    // code clears it while it already holds the lock and calls them.
+    std::atomic<int> lockOnLookup{1};
 };
 
 DeviceLists& Lists();
+
+// Slot byte meanings.
+inline bool SlotInUse(const AM_ITEM_DEF& rec, int slot) { return rec.slots[slot].bytes[0] != 0; }
+inline std::uint8_t SlotModelCode(const AM_ITEM_DEF& rec, int slot) { return rec.slots[slot].bytes[2]; }
 
 // Buffers a record owns: a device record owns bufferA, bufferB and scratch;
 // a transmitter's logic record owns its bufferA and bufferB; the logic
@@ -31,6 +44,18 @@ void FreeLogicBuffers(AM_ITEM_DEF& rec);
 void ClearLists();
 
 int DeviceCount();
+
+// Pointers into the lists; the caller holds the device list lock.
+AM_ITEM_DEF* FindDeviceByUniqueIdLocked(std::uint32_t uniqueId);
+AM_ITEM_DEF* FindLogicByUniqueIdLocked(std::uint32_t uniqueId);
+
+// The device that owns a path: the key shared by the collections of one
+// device, then the container id, then (when non-zero) the unique id. Null for
+// a path of 19 characters or fewer. The caller holds the device list lock.
+AM_ITEM_DEF* FindByPathLocked(const char16_t* path, std::uint32_t uniqueId);
+// The part of a lower-case interface path that every collection of one
+// device shares; false when the path has none.
+bool PathLookupKey(const std::u16string& lowerPath, std::u16string& key);
 
 // Erases the device with exactly this path and, with alsoLogic, every logic
 // record with it; raises kind 2 and then kind 3 per logic record, in list

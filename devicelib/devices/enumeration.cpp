@@ -34,6 +34,11 @@ struct PassThreads {
     }
 };
 
+bool WaitForFreeSlot(PassThreads& threads, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(threads.m);
+    return threads.cv.wait_until(lock, deadline, [&] { return threads.running < kMaxIdentificationThreads; });
+}
+
 void StartIdentification(const std::shared_ptr<PassThreads>& threads, std::u16string path) {
     {
         std::lock_guard<std::mutex> lock(threads->m);
@@ -61,12 +66,10 @@ int RunEnumerationPass() {
         for (plat::HidInterface& itf : interfaces) {
             if (itf.hasContainerId) SetContainerId(itf.path, itf.containerId);
             // At most 200 identification threads at once; an interface beyond
-            // that waits for a free slot instead of being left out.
-            {
-                std::unique_lock<std::mutex> lock(threads->m);
-                threads->cv.wait_until(lock, deadline,
-                                       [&] { return threads->running < kMaxIdentificationThreads; });
-            }
+            // that waits for a free slot instead of being left out. Once the
+            // pass's budget is spent no further thread starts, so threads that
+            // hang cannot pile up.
+            if (!WaitForFreeSlot(*threads, deadline)) continue;
             StartIdentification(threads, std::move(itf.path));
         }
         std::unique_lock<std::mutex> lock(threads->m);

@@ -6,9 +6,9 @@ namespace amlib {
 namespace {
 
 // The family detectors in the order they are tried. Each family file adds
-// its detector here as it lands; the generic mouse stays last.
+// its detector in its place as it lands; the generic mouse stays last.
 constexpr Detector kDetectors[] = {
-    nullptr,
+    DetectGenericMouse,
 };
 
 }  // namespace

@@ -13,4 +13,7 @@ using Detector = int (*)(const std::u16string& path);
 // claims the device. Returns true when one did.
 bool IdentifyPath(const std::u16string& path);
 
+// Detector 11: a mouse collection (usage page 1, usage 2) that nothing lists yet.
+int DetectGenericMouse(const std::u16string& path);
+
 }  // namespace amlib

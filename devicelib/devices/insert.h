@@ -1,0 +1,18 @@
+// Insert device: the entry point through which every detector lists what it
+// identified.
+#pragma once
+
+#include <cstdint>
+
+#include "devicelib/amlib.h"
+
+namespace amlib {
+
+// Lists the record (giving it a unique id) with a logic record for the device
+// and each in-use transmitter slot, sends the button masks and raises events
+// 0 and 1. Returns the record's unique id, or the id it already carried when
+// it was a duplicate. Takes ownership of the record's buffers: a duplicate's
+// are freed and its pointers cleared.
+std::uint32_t InsertDevice(AM_ITEM_DEF& rec);
+
+}  // namespace amlib

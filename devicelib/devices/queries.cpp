@@ -1,0 +1,113 @@
+// The exported device-list queries and the list-wide commands.
+#include <cstring>
+#include <thread>
+
+#include "devicelib/amlib.h"
+#include "devicelib/core/library_state.h"
+#include "devicelib/devices/device_list.h"
+#include "devicelib/devices/enumeration.h"
+
+using amlib::DeviceLists;
+using amlib::Lists;
+
+namespace {
+
+AM_ITEM_DEF Zero() {
+    AM_ITEM_DEF rec;
+    std::memset(&rec, 0, sizeof rec);
+    return rec;
+}
+
+AM_ITEM_DEF CopyOrZero(const AM_ITEM_DEF* found) { return found ? *found : Zero(); }
+
+AM_ITEM_DEF AtIndex(const std::vector<AM_ITEM_DEF>& list, unsigned index) {
+    return index < list.size() ? list[index] : Zero();
+}
+
+// The unique-id lookups skip the lock while the trigger code, which already
+// holds it, has cleared the lock-on-lookup flag.
+std::unique_lock<std::mutex> LookupLock() {
+    DeviceLists& l = Lists();
+    std::unique_lock<std::mutex> lock(l.lock, std::defer_lock);
+    if (l.lockOnLookup.load(std::memory_order_acquire) == 1) lock.lock();
+    return lock;
+}
+
+// Refresh of one device on a thread of its own: the family reads the device
+// and updates its record; the logic record of the device follows it.
+void RefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh) {
+    refresh(uniqueId);
+    bool hasDevice = false, hasLogic = false;
+    AM_ITEM_DEF device = Zero(), logic = Zero();
+    {
+        std::lock_guard<std::mutex> lock(Lists().lock);
+        AM_ITEM_DEF* d = amlib::FindDeviceByUniqueIdLocked(uniqueId);
+        AM_ITEM_DEF* g = amlib::FindLogicByUniqueIdLocked(uniqueId);
+        if (d && g && d->txIndex == 0) *g = *d;
+        if (d) hasDevice = true, device = *d;
+        if (g) hasLogic = true, logic = *g;
+    }
+    // Copies: the list may change while the client reads them.
+    if (hasDevice) amlib::RaiseEvent(AM_EVENT_DEVICE_CHANGED, &device);
+    if (hasLogic) amlib::RaiseEvent(AM_EVENT_LOGIC_CHANGED, &logic);
+}
+
+}  // namespace
+
+extern "C" {
+
+AMLIB_API void AMLIB_CALL AM_FindAllDevice(void) { amlib::StartEnumeration(); }
+
+AMLIB_API int AMLIB_CALL AM_GetDeviceCount(void) { return amlib::DeviceCount(); }
+
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByIndex(unsigned int index) {
+    std::lock_guard<std::mutex> lock(Lists().lock);
+    return AtIndex(Lists().devices, index);
+}
+
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByPath(const am_wchar* path) {
+    std::lock_guard<std::mutex> lock(Lists().lock);
+    return CopyOrZero(amlib::FindByPathLocked(reinterpret_cast<const char16_t*>(path), 0));
+}
+
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByUinqueID(unsigned int uniqueId) {
+    auto lock = LookupLock();
+    const AM_ITEM_DEF* found = amlib::FindDeviceByUniqueIdLocked(uniqueId);
+    if (!found) found = amlib::FindLogicByUniqueIdLocked(uniqueId);
+    return CopyOrZero(found);
+}
+
+AMLIB_API int AMLIB_CALL AM_GetDeviceLogicCount(void) {
+    std::lock_guard<std::mutex> lock(Lists().lock);
+    return static_cast<int>(Lists().logic.size());
+}
+
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByIndex(unsigned int index) {
+    std::lock_guard<std::mutex> lock(Lists().lock);
+    return AtIndex(Lists().logic, index);
+}
+
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int uniqueId) {
+    auto lock = LookupLock();
+    return CopyOrZero(amlib::FindLogicByUniqueIdLocked(uniqueId));
+}
+
+AMLIB_API void AMLIB_CALL AM_RefreshInfo(void) {
+    std::lock_guard<std::recursive_mutex> command(amlib::State().commandLock);
+    std::lock_guard<std::mutex> lock(Lists().lock);
+    for (const AM_ITEM_DEF& rec : Lists().devices) {
+        // Flag bit 0: a firmware upgrade owns the device for now.
+        if (!rec.ops.refresh || (rec.flags & 1u)) continue;
+        std::thread(RefreshThread, rec.uniqueId, rec.ops.refresh).detach();
+    }
+}
+
+AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId) {
+    std::lock_guard<std::recursive_mutex> command(amlib::State().commandLock);
+    const AM_OP_REMOVE_TX op = AM_GetDeviceInfoByUinqueID(uniqueId).ops.removeTx;
+    if (!op) return 0;
+    op(uniqueId);
+    return 1;
+}
+
+}  // extern "C"
