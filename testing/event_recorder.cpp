@@ -5,9 +5,17 @@
 
 namespace testing_support {
 namespace {
-std::mutex g_m;
-std::condition_variable g_cv;
-std::vector<RecordedEvent> g_events;
+// Never destroyed: the library's threads may still raise events while the
+// process exits.
+struct Recorder {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<RecordedEvent> events;
+};
+Recorder& R() {
+    static Recorder& r = *new Recorder;
+    return r;
+}
 }  // namespace
 
 std::uint64_t NowMs() {
@@ -43,15 +51,15 @@ void AMLIB_CALL RecordEvent(AM_CALLBACK_EVENT event) {
         break;
     }
     {
-        std::lock_guard<std::mutex> lock(g_m);
-        g_events.push_back(r);
+        std::lock_guard<std::mutex> lock(R().m);
+        R().events.push_back(r);
     }
-    g_cv.notify_all();
+    R().cv.notify_all();
 }
 
 std::vector<RecordedEvent> Events() {
-    std::lock_guard<std::mutex> lock(g_m);
-    return g_events;
+    std::lock_guard<std::mutex> lock(R().m);
+    return R().events;
 }
 
 std::vector<RecordedEvent> EventsOfKind(int kind) {
@@ -64,13 +72,13 @@ std::vector<RecordedEvent> EventsOfKind(int kind) {
 int CountOfKind(int kind) { return static_cast<int>(EventsOfKind(kind).size()); }
 
 void ClearEvents() {
-    std::lock_guard<std::mutex> lock(g_m);
-    g_events.clear();
+    std::lock_guard<std::mutex> lock(R().m);
+    R().events.clear();
 }
 
 bool WaitForEvents(const std::function<bool(const std::vector<RecordedEvent>&)>& pred, unsigned timeoutMs) {
-    std::unique_lock<std::mutex> lock(g_m);
-    return g_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pred(g_events); });
+    std::unique_lock<std::mutex> lock(R().m);
+    return R().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pred(R().events); });
 }
 
 bool WaitForKindCount(int kind, int count, unsigned timeoutMs) {

@@ -44,6 +44,8 @@ TEST_P(RawInputRegistration, EntriesByMode) {
         EXPECT_EQ(regs[0].entries[i].usage, i == 0 ? 2 : 1);
         EXPECT_EQ(regs[0].entries[i].flags, plat::kRawInputSink);
     }
+    // Notifications are registered right after raw input, on the same thread.
+    for (int i = 0; i < 200 && sim::HidNotificationTargets().empty(); ++i) plat::SleepMs(5);
     EXPECT_EQ(sim::HidNotificationTargets().size(), c.notifications ? 1u : 0u);
     EXPECT_TRUE(sim::ErrorBoxes().empty());
     EXPECT_EQ(sim::WindowTitle(window).rfind(u"AMWIN", 0), 0u);
