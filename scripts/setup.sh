@@ -50,6 +50,8 @@ packages=(
     clang libclang-rt-14-dev
     zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev
     python3
+    # the settings package is encrypted by zip at build time
+    zip
     # apt-get source unpacks with dpkg-source
     dpkg-dev
     # cross build

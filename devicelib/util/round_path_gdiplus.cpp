@@ -1,0 +1,21 @@
+// AM_MISC_CreateRoundPath: the portable outline appended to a GDI+ path.
+#include <windows.h>
+
+#include <algorithm>
+#include <gdiplus.h>
+
+#include "devicelib/amlib.h"
+#include "devicelib/util/round_path.h"
+
+AMLIB_API void AMLIB_CALL AM_MISC_CreateRoundPath(Gdiplus::GraphicsPath& path, int x, int y, int width, int height,
+                                                  int corner, int type) {
+    for (const amlib::OutlineSegment& s : amlib::RoundRectOutline(x, y, width, height, corner, type)) {
+        const auto& p = s.points;
+        // A failing call leaves its status as the path's last status; the
+        // remaining segments are still appended.
+        if (s.kind == amlib::OutlineSegment::kLine)
+            path.AddLine(p[0].x, p[0].y, p[1].x, p[1].y);
+        else
+            path.AddBezier(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+    }
+}

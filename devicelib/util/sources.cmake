@@ -1,0 +1,22 @@
+# Support utilities: hex conversion, resource and drawing helpers, HTTP post,
+# and the tray program's settings package loader (portable, so both builds
+# compile and test it). Paths relative to devicelib/.
+set(AMLIB_UTIL_SOURCES
+  util/hex.cpp
+  util/round_path.cpp
+  util/resources.cpp
+  util/http_post.cpp
+  ${PROJECT_SOURCE_DIR}/app/settings_package.cpp
+)
+if(WIN32)
+  list(APPEND AMLIB_UTIL_SOURCES
+    util/round_path_gdiplus.cpp
+    util/resources_win32.cpp
+    ${PROJECT_SOURCE_DIR}/platform/win32/win32_resources.cpp
+  )
+else()
+  list(APPEND AMLIB_UTIL_SOURCES
+    ${PROJECT_SOURCE_DIR}/platform/sim/sim_resources.cpp
+  )
+endif()
+set(AMLIB_UTIL_LIBS trellisk::minizip trellisk::zlib trellisk::curl trellisk::json)
