@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sim_model.h"
 
 namespace sim {
 
@@ -27,6 +28,7 @@ struct SentMessage {
     plat::WindowMessage msg;
     std::vector<std::uint8_t> payload;  // what lParam points at, if anything
     bool done = false;
+    std::intptr_t result = 0;
 };
 
 struct SimWindow {
@@ -39,6 +41,14 @@ struct SimWindow {
     plat::WindowHandle owner = 0;
     bool visible = false;
     std::uint32_t processId = 1;
+    // The model of other applications' windows (sim_model.h).
+    std::uint32_t exStyle = 0;
+    std::uint32_t threadId = 0;
+    std::uint64_t z = 0;          // top-level: higher is nearer the top; child: creation order
+    plat::Rect clientInsets;
+    std::optional<plat::ScrollBarState> scrollBars[3];  // by plat::ScrollBar
+    Responder responder;
+    int dispatching = 0;          // messages being handled right now
     std::deque<plat::WindowMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::map<std::uint32_t, SimTimer> timers;
@@ -61,7 +71,46 @@ struct SimState {
     std::map<plat::HookHandle, int> liveHooks;  // handle -> kind (0 fg, 1 mouse, 2 keyboard)
     plat::HookHandle nextHook = 0x500;
     int comInit = 0;
+
+    // The model of the desktop (sim_model.h); guarded by m like the rest.
+    struct Process {
+        std::u16string imagePath;
+        bool openable = true;
+    };
+    std::map<std::uint32_t, Process> processes;
+    std::uint64_t nextZ = 1;
+    plat::WindowHandle foreground = 0;
+    std::map<std::uint32_t, plat::WindowHandle> focusByThread;
+    bool failGuiThreadInfo = false;
+    std::vector<LoggedMessage> sentLog;
+    plat::Point cursor{960, 540};
+    std::optional<plat::Rect> confinement;
+    bool swapButtons = false;
+    bool keysDown[256] = {};
+    std::vector<plat::MonitorInfo> monitors;  // empty: the default monitor
+    plat::MonitorHandle nextMonitor = 0x10001;
+    std::vector<plat::InputEvent> injected;
+    std::map<plat::RawDeviceHandle, RawDevice> rawDevices;
+    plat::RawDeviceHandle nextRawDevice = 0x20001;
+    std::map<plat::RawInputHandle, plat::RawInputBlock> rawBlocks;
+    plat::RawInputHandle nextRawBlock = 0x30001;
+    std::map<plat::HookHandle, void (*)()> hookProcs;  // handle -> the library's procedure, if any
 };
+
+// Hook bookkeeping shared by the window and input sources; kind 0 foreground,
+// 1 mouse, 2 keyboard. They take the lock themselves.
+plat::HookHandle AddHook(int kind, void (*proc)());
+void DropHook(plat::HookHandle h);
+
+// The monitors in effect (the default one when none were added); caller holds the lock.
+std::vector<plat::MonitorInfo> MonitorsLocked();
+// Moves the cursor to `p`, kept inside the confinement and on a monitor; caller holds the lock.
+void PlaceCursorLocked(plat::Point p);
+// Posts kMsgInput with a new block to the window registered for the block's
+// usage; caller holds the lock. The window, or 0.
+plat::WindowHandle PostRawBlockLocked(plat::RawInputBlock block, std::uint16_t usagePage, std::uint16_t usage);
+// The sim's id of the calling thread, for windows the library creates.
+std::uint32_t CurrentThreadId();
 
 SimState& S();
 

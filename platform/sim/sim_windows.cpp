@@ -46,6 +46,27 @@ bool SendAndWait(plat::WindowHandle window, plat::WindowMessage msg, std::vector
 
 }  // namespace
 
+plat::HookHandle AddHook(int kind, void (*proc)()) {
+    std::lock_guard<std::mutex> lock(S().m);
+    HookCounts& c = S().hooks;
+    (kind == 0 ? c.foregroundInstalled : kind == 1 ? c.mouseInstalled : c.keyboardInstalled)++;
+    (kind == 0 ? c.foregroundLive : kind == 1 ? c.mouseLive : c.keyboardLive)++;
+    const plat::HookHandle h = S().nextHook++;
+    S().liveHooks[h] = kind;
+    if (proc) S().hookProcs[h] = proc;
+    return h;
+}
+
+void DropHook(plat::HookHandle h) {
+    std::lock_guard<std::mutex> lock(S().m);
+    auto it = S().liveHooks.find(h);
+    if (it == S().liveHooks.end()) return;
+    HookCounts& c = S().hooks;
+    (it->second == 0 ? c.foregroundLive : it->second == 1 ? c.mouseLive : c.keyboardLive)--;
+    S().liveHooks.erase(it);
+    S().hookProcs.erase(h);
+}
+
 // ---- test API ----
 
 void SetWindowsBuild(std::optional<std::u16string> build) {
@@ -187,6 +208,9 @@ WindowHandle CreateHiddenWindow(const char16_t* className, const char16_t* title
     w.proc = cls->second;
     w.x = x, w.y = y, w.width = width, w.height = height;
     w.style = sim::kOverlappedWindow;
+    w.processId = sim::kThisProcess;
+    w.threadId = sim::CurrentThreadId();
+    w.z = S().nextZ++;
     S().cv.notify_all();
     return h;
 }
@@ -206,10 +230,14 @@ bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
             w.sent.pop_front();
             WindowProc proc = w.proc;
             w.dispatched.push_back({window, sent->msg.message, sent->msg.wParam, sent->msg.lParam});
+            ++w.dispatching;
             lock.unlock();
-            if (proc) proc(window, sent->msg.message, sent->msg.wParam, sent->msg.lParam);
+            const std::intptr_t result =
+                proc ? proc(window, sent->msg.message, sent->msg.wParam, sent->msg.lParam) : 0;
             lock.lock();
+            sent->result = result;
             sent->done = true;
+            if (auto again = s.windows.find(window); again != s.windows.end()) --again->second.dispatching;
             s.cv.notify_all();
             continue;
         }
@@ -240,13 +268,19 @@ void DispatchWindowMessage(const WindowMessage& msg) {
         auto it = S().windows.find(msg.window);
         if (it == S().windows.end()) return;
         it->second.dispatched.push_back({msg.window, msg.message, msg.wParam, msg.lParam});
+        ++it->second.dispatching;
         proc = it->second.proc;
     }
-    if (msg.message == kMsgTimer && msg.lParam) {
+    if (msg.message == kMsgTimer && msg.lParam)
         reinterpret_cast<TimerProc>(msg.lParam)(msg.window, static_cast<std::uint32_t>(msg.wParam));
-        return;
-    }
-    if (proc) proc(msg.window, msg.message, msg.wParam, msg.lParam);
+    else if (proc)
+        proc(msg.window, msg.message, msg.wParam, msg.lParam);
+    std::lock_guard<std::mutex> lock(S().m);
+    // A raw-input handle is released once its message has been handled.
+    if (msg.message == kMsgInput) S().rawBlocks.erase(msg.lParam);
+    auto it = S().windows.find(msg.window);
+    if (it != S().windows.end()) --it->second.dispatching;
+    S().cv.notify_all();
 }
 
 bool PostWindowMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -292,31 +326,11 @@ void ShowErrorBox(const char16_t* text) {
     S().errorBoxes.emplace_back(text);
 }
 
-namespace {
-HookHandle AddHook(int kind) {
-    std::lock_guard<std::mutex> lock(S().m);
-    sim::HookCounts& c = S().hooks;
-    (kind == 0 ? c.foregroundInstalled : kind == 1 ? c.mouseInstalled : c.keyboardInstalled)++;
-    (kind == 0 ? c.foregroundLive : kind == 1 ? c.mouseLive : c.keyboardLive)++;
-    const HookHandle h = S().nextHook++;
-    S().liveHooks[h] = kind;
-    return h;
-}
-void DropHook(HookHandle h) {
-    std::lock_guard<std::mutex> lock(S().m);
-    auto it = S().liveHooks.find(h);
-    if (it == S().liveHooks.end()) return;
-    sim::HookCounts& c = S().hooks;
-    (it->second == 0 ? c.foregroundLive : it->second == 1 ? c.mouseLive : c.keyboardLive)--;
-    S().liveHooks.erase(it);
-}
-}  // namespace
-
-HookHandle InstallForegroundHook() { return AddHook(0); }
-void RemoveForegroundHook(HookHandle h) { DropHook(h); }
-HookHandle InstallMouseHook() { return AddHook(1); }
-HookHandle InstallKeyboardHook() { return AddHook(2); }
-void RemoveHook(HookHandle h) { DropHook(h); }
+HookHandle InstallForegroundHook() { return sim::AddHook(0, nullptr); }
+void RemoveForegroundHook(HookHandle h) { sim::DropHook(h); }
+HookHandle InstallMouseHook() { return sim::AddHook(1, nullptr); }
+HookHandle InstallKeyboardHook() { return sim::AddHook(2, nullptr); }
+void RemoveHook(HookHandle h) { sim::DropHook(h); }
 
 void ComInitialize() {
     std::lock_guard<std::mutex> lock(S().m);
