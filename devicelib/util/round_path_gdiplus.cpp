@@ -1,7 +1,7 @@
 // AM_MISC_CreateRoundPath: the portable outline appended to a GDI+ path.
 #include <windows.h>
 
-#include <algorithm>
+#include <objidl.h>
 #include <gdiplus.h>
 
 #include "devicelib/amlib.h"
