@@ -1,5 +1,6 @@
 // Test-side view of the simulated platform: what tests set up, deliver and
-// read back. The library never includes this header.
+// read back. The library never includes this header. The desktop around the
+// library (other windows, focus, input, monitors) is in sim_model.h.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,175 @@
+// Cursor, keys, SendInput, raw-input blocks and the hooks with the library's
+// procedures, through user32.
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "platform/hooks.h"
+#include "platform/input.h"
+
+namespace plat {
+namespace {
+
+HINSTANCE ThisModule() {
+    static HINSTANCE module = [] {
+        HMODULE m = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&ThisModule), &m);
+        return m;
+    }();
+    return module;
+}
+
+std::atomic<ForegroundHookProc> g_foregroundProc{nullptr};
+std::atomic<MouseHookProc> g_mouseProc{nullptr};
+std::atomic<KeyboardHookProc> g_keyboardProc{nullptr};
+
+VOID CALLBACK ForegroundTrampoline(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
+    if (ForegroundHookProc proc = g_foregroundProc.load(std::memory_order_relaxed); proc && hwnd)
+        proc(reinterpret_cast<WindowHandle>(hwnd));
+}
+
+LRESULT CALLBACK MouseTrampoline(int code, WPARAM wp, LPARAM lp) {
+    MouseHookProc proc = g_mouseProc.load(std::memory_order_relaxed);
+    if (code == HC_ACTION && proc) {
+        const auto* m = reinterpret_cast<const MSLLHOOKSTRUCT*>(lp);
+        const MouseHookEvent e{static_cast<std::uint32_t>(wp), {m->pt.x, m->pt.y}, m->mouseData, m->flags, m->time,
+                               m->dwExtraInfo};
+        if (const std::intptr_t r = proc(e)) return r;
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+LRESULT CALLBACK KeyboardTrampoline(int code, WPARAM wp, LPARAM lp) {
+    KeyboardHookProc proc = g_keyboardProc.load(std::memory_order_relaxed);
+    if (code == HC_ACTION && proc) {
+        const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lp);
+        const KeyHookEvent e{static_cast<std::uint32_t>(wp), k->vkCode, k->scanCode, k->flags, k->time,
+                             k->dwExtraInfo};
+        if (const std::intptr_t r = proc(e)) return r;
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace
+
+bool CursorPosition(Point& screen) {
+    POINT p;
+    if (!GetCursorPos(&p)) return false;
+    screen = {p.x, p.y};
+    return true;
+}
+
+bool SetCursorPosition(Point screen) { return SetCursorPos(screen.x, screen.y) != FALSE; }
+
+bool ConfineCursor(const Rect* screen) {
+    if (!screen) return ClipCursor(nullptr) != FALSE;
+    const RECT r{screen->left, screen->top, screen->right, screen->bottom};
+    return ClipCursor(&r) != FALSE;
+}
+
+bool MouseButtonsSwapped() { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
+
+bool KeyIsDown(std::uint8_t virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+
+std::size_t InjectInput(const InputEvent* events, std::size_t count) {
+    std::vector<INPUT> inputs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        INPUT& in = inputs[i];
+        if (events[i].kind == InputEvent::Kind::Mouse) {
+            const MouseInput& m = events[i].mouse;
+            in.type = INPUT_MOUSE;
+            in.mi.dx = m.dx;
+            in.mi.dy = m.dy;
+            in.mi.mouseData = m.mouseData;
+            in.mi.dwFlags = m.flags;
+            in.mi.time = m.time;
+            in.mi.dwExtraInfo = m.extraInfo;
+        } else {
+            const KeyInput& k = events[i].key;
+            in.type = INPUT_KEYBOARD;
+            in.ki.wVk = k.virtualKey;
+            in.ki.wScan = k.scanCode;
+            in.ki.dwFlags = k.flags;
+            in.ki.time = k.time;
+            in.ki.dwExtraInfo = k.extraInfo;
+        }
+    }
+    if (count == 0) return 0;
+    return SendInput(static_cast<UINT>(count), inputs.data(), sizeof(INPUT));
+}
+
+RawReadResult ReadRawInput(RawInputHandle handle, std::size_t maxBytes, RawInputBlock& out) {
+    const HRAWINPUT h = reinterpret_cast<HRAWINPUT>(handle);
+    UINT size = 0;
+    if (GetRawInputData(h, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)) != 0) return RawReadResult::Failed;
+    if (size >= maxBytes) return RawReadResult::TooLarge;
+    // RAWINPUT needs the alignment of its pointers; a vector of them gives it.
+    std::vector<std::uintptr_t> buffer((size + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t) + 1);
+    UINT room = size;
+    if (GetRawInputData(h, RID_INPUT, buffer.data(), &room, sizeof(RAWINPUTHEADER)) != size)
+        return RawReadResult::Failed;
+    const auto* raw = reinterpret_cast<const RAWINPUT*>(buffer.data());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    out = RawInputBlock{};
+    out.bytes.assign(bytes, bytes + size);
+    out.type = static_cast<RawInputType>(raw->header.dwType);
+    out.device = reinterpret_cast<RawDeviceHandle>(raw->header.hDevice);
+    out.wParam = static_cast<std::uint32_t>(raw->header.wParam);
+    switch (raw->header.dwType) {
+    case RIM_TYPEMOUSE: {
+        const RAWMOUSE& m = raw->data.mouse;
+        out.mouse = {m.usFlags, m.usButtonFlags, static_cast<std::int16_t>(m.usButtonData),
+                     static_cast<std::uint32_t>(m.ulRawButtons), m.lLastX, m.lLastY,
+                     static_cast<std::uint32_t>(m.ulExtraInformation)};
+        break;
+    }
+    case RIM_TYPEKEYBOARD: {
+        const RAWKEYBOARD& k = raw->data.keyboard;
+        out.keyboard = {k.MakeCode, k.Flags, k.VKey, k.Message, static_cast<std::uint32_t>(k.ExtraInformation)};
+        break;
+    }
+    case RIM_TYPEHID: {
+        const RAWHID& hid = raw->data.hid;
+        out.hidReportSize = hid.dwSizeHid;
+        out.hidReportCount = hid.dwCount;
+        const std::size_t offset = reinterpret_cast<const std::uint8_t*>(hid.bRawData) - bytes;
+        const std::size_t total = static_cast<std::size_t>(hid.dwSizeHid) * hid.dwCount;
+        if (offset + total > size) return RawReadResult::Failed;
+        out.hidData.assign(bytes + offset, bytes + offset + total);
+        break;
+    }
+    default: return RawReadResult::Failed;
+    }
+    return RawReadResult::Ok;
+}
+
+bool RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u16string& out) {
+    if (bufferChars == 0) return false;
+    std::vector<wchar_t> buf(bufferChars, L'\0');
+    UINT chars = static_cast<UINT>(bufferChars);
+    const UINT r = GetRawInputDeviceInfoW(reinterpret_cast<HANDLE>(device), RIDI_DEVICENAME, buf.data(), &chars);
+    if (r == 0 || r == static_cast<UINT>(-1)) return false;
+    out.assign(reinterpret_cast<const char16_t*>(buf.data()));
+    return true;
+}
+
+HookHandle InstallForegroundHook(ForegroundHookProc proc) {
+    g_foregroundProc.store(proc);
+    return reinterpret_cast<HookHandle>(SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                                        ForegroundTrampoline, 0, 0, WINEVENT_OUTOFCONTEXT));
+}
+
+HookHandle InstallMouseHook(MouseHookProc proc) {
+    g_mouseProc.store(proc);
+    return reinterpret_cast<HookHandle>(SetWindowsHookExW(WH_MOUSE_LL, MouseTrampoline, ThisModule(), 0));
+}
+
+HookHandle InstallKeyboardHook(KeyboardHookProc proc) {
+    g_keyboardProc.store(proc);
+    return reinterpret_cast<HookHandle>(SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardTrampoline, ThisModule(), 0));
+}
+
+}  // namespace plat
