@@ -1,6 +1,9 @@
 // Starts the device library and keeps it running until its window is closed.
 #include <windows.h>
 
+#include <string>
+
+#include "app/settings_package.h"
 #include "devicelib/amlib.h"
 
 namespace {
@@ -29,6 +32,15 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void AMLIB_CALL OnLibraryEvent(AM_CALLBACK_EVENT) {}
 
+// The directory of this program, with a trailing backslash.
+std::u16string ModuleDirectory() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::u16string dir(reinterpret_cast<const char16_t*>(path));
+    dir.erase(dir.find_last_of(u"\\/") + 1);
+    return dir;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
@@ -43,8 +55,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
                                 160, nullptr, nullptr, instance, nullptr);
     ShowWindow(hwnd, show);
 
-    // This thread pumps messages, as the library's hooks need.
-    AM_InitLib(OnLibraryEvent, nullptr, 0);
+    // The devices to serve come from the settings package; this thread pumps
+    // messages, as the library's hooks need.
+    static AM_FILTER_DEF filters[tray::kMaxDevicePairs];
+    const int count = tray::FillFilterTable(tray::LoadDeviceFilterList(ModuleDirectory()), filters);
+    AM_InitLib(OnLibraryEvent, filters, count);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
