@@ -27,7 +27,7 @@ if [ "${1-}" = "--windows-in-display" ]; then
     cmake --build "$win_build" -j "$jobs"
     # One test at a time by default: tests share the desktop, cursor and
     # foreground window.
-    ctest --test-dir "$win_build" --output-on-failure --no-tests=error --timeout 300 -j "${TRELLISK_WINE_JOBS:-1}"
+    ctest --test-dir "$win_build" --output-on-failure --no-tests=error --timeout 120 -j "${TRELLISK_WINE_JOBS:-1}"
     exit 0
 fi
 
@@ -70,12 +70,12 @@ done_step
 
 step linux-asan
 configure_build build/linux-asan -DCMAKE_BUILD_TYPE=Debug -DTRELLISK_SANITIZE=address
-ctest --test-dir build/linux-asan --output-on-failure --no-tests=error --timeout 300 -j "$jobs"
+ctest --test-dir build/linux-asan --output-on-failure --no-tests=error --timeout 120 -j "$jobs"
 done_step
 
 step linux-tsan
 configure_build build/linux-tsan -DCMAKE_BUILD_TYPE=Debug -DTRELLISK_SANITIZE=thread
-ctest --test-dir build/linux-tsan --output-on-failure --no-tests=error --timeout 300 -j "$jobs" -L threaded
+ctest --test-dir build/linux-tsan --output-on-failure --no-tests=error --timeout 120 -j "$jobs" -L threaded
 done_step
 
 step fuzz
