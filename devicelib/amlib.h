@@ -230,6 +230,13 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int un
 AMLIB_API void AMLIB_CALL AM_RefreshInfo(void);
 AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId);
 
+/* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
+ * program's executable). Returns the byte count and stores a new array in
+ * *out, or returns 0 and leaves *out alone. The array is the caller's: free
+ * it with AM_MISC_FreeBinary (or delete[] when linked statically). */
+AMLIB_API int AMLIB_CALL AM_MISC_LoadBinaryFromID(unsigned int id, unsigned char** out, void* module);
+AMLIB_API void AMLIB_CALL AM_MISC_FreeBinary(unsigned char* data);
+
 #ifdef __cplusplus
 }
 #endif
@@ -250,13 +257,6 @@ typedef std::u16string am_wstring;
 /* The value of the hexadecimal digits in the text; other characters are
  * skipped, there is no "0x" handling, more than eight digits wrap. */
 AMLIB_API int AMLIB_CALL AM_MISC_Hex2Dec(am_wstring text);
-
-/* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
- * program's executable). Returns the byte count and stores a new array in
- * *out, or returns 0 and leaves *out alone. The array is the caller's: free
- * it with AM_MISC_FreeBinary (or delete[] when linked statically). */
-AMLIB_API int AMLIB_CALL AM_MISC_LoadBinaryFromID(unsigned int id, unsigned char** out, void* module);
-AMLIB_API void AMLIB_CALL AM_MISC_FreeBinary(unsigned char* data);
 
 /* Posts `body` (sent as is) to `url` and returns the answer's body up to its
  * first zero byte; empty when nothing arrived. Blocks for the transfer. */

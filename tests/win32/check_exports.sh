@@ -13,9 +13,18 @@ for bin in "$@"; do
         status=1
         continue
     fi
-    while read -r name; do
-        case "$name" in ''|'#'*) continue ;; esac
-        if ! grep -qx -- "$name" <<<"$table"; then
+    while read -r first second; do
+        case "$first" in ''|'#'*) continue ;; esac
+        if [ "$first" = "c++" ]; then
+            # Itanium mangling: _Z, the name's length, the name, its parameters.
+            pattern="_Z${#second}${second}[A-Za-z]"
+            found=$(grep -cE -- "^${pattern}" <<<"$table")
+            name=$second
+        else
+            found=$(grep -cx -- "$first" <<<"$table")
+            name=$first
+        fi
+        if [ "$found" -eq 0 ]; then
             echo "$(basename "$bin"): $name is not exported"
             status=1
         fi
