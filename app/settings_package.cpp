@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -133,17 +132,6 @@ int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
 // ---- traditional zip encryption ----
 // minizip 1.1 builds its reader without decryption (unzip.c forces
 // NOUNCRYPT), so entries are read raw through unz* and decrypted here.
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[n] = c;
-    }
-    return t;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
 class ZipDecryptor {
 public:
     explicit ZipDecryptor(const char* password) {
@@ -157,7 +145,11 @@ public:
     }
 
 private:
-    static std::uint32_t Crc(std::uint32_t crc, std::uint8_t b) { return kCrcTable[(crc ^ b) & 0xFFu] ^ (crc >> 8); }
+    // One step of the zip CRC-32, with zlib's table.
+    static std::uint32_t Crc(std::uint32_t crc, std::uint8_t b) {
+        static const z_crc_t* table = get_crc_table();
+        return static_cast<std::uint32_t>(table[(crc ^ b) & 0xFFu]) ^ (crc >> 8);
+    }
     void Update(std::uint8_t b) {
         keys_[0] = Crc(keys_[0], b);
         keys_[1] = (keys_[1] + (keys_[0] & 0xFFu)) * 134775813u + 1u;
