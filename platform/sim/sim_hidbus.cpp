@@ -35,7 +35,7 @@ public:
 }  // namespace
 
 HidBus& OsHidBus() {
-    static EmptyBus bus;
+    static EmptyBus& bus = *new EmptyBus;  // outlives the library's threads
     return bus;
 }
 

@@ -26,7 +26,7 @@ struct ResourceStore {
 };
 
 ResourceStore& R() {
-    static ResourceStore store;
+    static ResourceStore& store = *new ResourceStore;  // outlives the library's threads
     return store;
 }
 

@@ -31,25 +31,32 @@ HINSTANCE ThisModule() {
 
 // Win32 calls window and timer procedures with their own signatures; these
 // trampolines forward to the library's procedures.
-std::mutex g_procLock;
-std::map<std::u16string, WindowProc> g_classProcs;
-std::map<HWND, WindowProc> g_windowProcs;
-std::map<std::pair<HWND, UINT_PTR>, TimerProc> g_timerProcs;
-WindowProc g_creatingProc = nullptr;  // the procedure of the window being created
+struct Procedures {
+    std::mutex lock;
+    std::map<std::u16string, WindowProc> classes;
+    std::map<HWND, WindowProc> windows;
+    std::map<std::pair<HWND, UINT_PTR>, TimerProc> timers;
+};
+// Never destroyed: the message-window thread may still dispatch while the
+// process exits.
+Procedures& Procs() {
+    static Procedures& p = *new Procedures;
+    return p;
+}
 
 LRESULT CALLBACK WindowTrampoline(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     WindowProc proc = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_procLock);
-        auto it = g_windowProcs.find(hwnd);
-        if (it != g_windowProcs.end()) {
+        std::lock_guard<std::mutex> lock(Procs().lock);
+        auto it = Procs().windows.find(hwnd);
+        if (it != Procs().windows.end()) {
             proc = it->second;
         } else if (msg == WM_NCCREATE || msg == WM_GETMINMAXINFO || msg == WM_NCCALCSIZE || msg == WM_CREATE) {
             // Messages sent inside CreateWindowExW, before it returns the handle.
             auto* cs = msg == WM_NCCREATE || msg == WM_CREATE ? reinterpret_cast<CREATESTRUCTW*>(lp) : nullptr;
             if (cs && cs->lpCreateParams) {
                 proc = reinterpret_cast<WindowProc>(cs->lpCreateParams);
-                g_windowProcs[hwnd] = proc;
+                Procs().windows[hwnd] = proc;
             }
         }
     }
@@ -60,9 +67,9 @@ LRESULT CALLBACK WindowTrampoline(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 VOID CALLBACK TimerTrampoline(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     TimerProc proc = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_procLock);
-        auto it = g_timerProcs.find({hwnd, id});
-        if (it != g_timerProcs.end()) proc = it->second;
+        std::lock_guard<std::mutex> lock(Procs().lock);
+        auto it = Procs().timers.find({hwnd, id});
+        if (it != Procs().timers.end()) proc = it->second;
     }
     if (proc) proc(reinterpret_cast<WindowHandle>(hwnd), static_cast<std::uint32_t>(id));
 }
@@ -131,8 +138,8 @@ bool ReadWindowsBuild(std::u16string& out) {
 
 bool RegisterWindowClass(const char16_t* className, WindowProc proc) {
     {
-        std::lock_guard<std::mutex> lock(g_procLock);
-        g_classProcs[className] = proc;
+        std::lock_guard<std::mutex> lock(Procs().lock);
+        Procs().classes[className] = proc;
     }
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WindowTrampoline;
@@ -146,9 +153,9 @@ WindowHandle CreateHiddenWindow(const char16_t* className, const char16_t* title
                                 int height) {
     WindowProc proc = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_procLock);
-        auto it = g_classProcs.find(className);
-        if (it != g_classProcs.end()) proc = it->second;
+        std::lock_guard<std::mutex> lock(Procs().lock);
+        auto it = Procs().classes.find(className);
+        if (it != Procs().classes.end()) proc = it->second;
     }
     HWND hwnd = CreateWindowExW(0, W(className), W(title), WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr, nullptr,
                                 ThisModule(), reinterpret_cast<void*>(proc));
@@ -188,8 +195,8 @@ bool PostWindowMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wP
 void SetWindowTimer(WindowHandle window, std::uint32_t id, std::uint32_t ms, TimerProc proc) {
     HWND hwnd = reinterpret_cast<HWND>(window);
     {
-        std::lock_guard<std::mutex> lock(g_procLock);
-        g_timerProcs[{hwnd, id}] = proc;
+        std::lock_guard<std::mutex> lock(Procs().lock);
+        Procs().timers[{hwnd, id}] = proc;
     }
     SetTimer(hwnd, id, ms, TimerTrampoline);
 }
