@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -31,6 +32,11 @@ enum : std::uint32_t {
     kPbtResumeSuspend = 7,
     kPbtResumeAutomatic = 18,
 };
+
+// ---- threads ------------------------------------------------------------
+// Runs `work` on a new thread that nobody joins; it ends with the work or
+// with the process. False when no thread could be started.
+bool RunDetached(std::function<void()> work);
 
 // ---- time -------------------------------------------------------------
 void SleepMs(std::uint32_t ms);
@@ -87,11 +93,9 @@ bool RegisterHidNotifications(WindowHandle target);
 void ShowErrorBox(const char16_t* text);
 
 // ---- global hooks ---------------------------------------------------------
+// Installed with their procedures through platform/hooks.h.
 using HookHandle = std::uintptr_t;
-HookHandle InstallForegroundHook();
 void RemoveForegroundHook(HookHandle h);
-HookHandle InstallMouseHook();
-HookHandle InstallKeyboardHook();
 void RemoveHook(HookHandle h);
 
 // ---- COM on the calling thread ----------------------------------------------

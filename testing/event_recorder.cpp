@@ -1,7 +1,13 @@
 #include "testing/event_recorder.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace testing_support {
 namespace {
@@ -76,9 +82,52 @@ void ClearEvents() {
     R().events.clear();
 }
 
+namespace {
+void PumpPending() {
+#if defined(_WIN32)
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+#endif
+}
+#if defined(_WIN32)
+constexpr unsigned kPumpSliceMs = 5;
+#endif
+}  // namespace
+
+void PumpFor(unsigned ms) {
+#if defined(_WIN32)
+    const std::uint64_t end = NowMs() + ms;
+    for (;;) {
+        PumpPending();
+        const std::uint64_t now = NowMs();
+        if (now >= end) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<std::uint64_t>(end - now, kPumpSliceMs)),
+                                  QS_ALLINPUT);
+    }
+#else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+#endif
+}
+
 bool WaitForEvents(const std::function<bool(const std::vector<RecordedEvent>&)>& pred, unsigned timeoutMs) {
+#if defined(_WIN32)
+    const std::uint64_t end = NowMs() + timeoutMs;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(R().m);
+            if (R().cv.wait_for(lock, std::chrono::milliseconds(kPumpSliceMs), [&] { return pred(R().events); }))
+                return true;
+        }
+        if (NowMs() >= end) return false;
+        PumpPending();
+    }
+#else
     std::unique_lock<std::mutex> lock(R().m);
     return R().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pred(R().events); });
+#endif
 }
 
 bool WaitForKindCount(int kind, int count, unsigned timeoutMs) {

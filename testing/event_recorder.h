@@ -27,6 +27,11 @@ std::vector<RecordedEvent> Events();
 std::vector<RecordedEvent> EventsOfKind(int kind);
 int CountOfKind(int kind);
 void ClearEvents();
+// The library's hooks live on the thread that started it, which must pump
+// messages (on Windows an unpumped low-level hook stalls the desktop's input
+// and window handling until the hook times out). These waits pump this
+// thread's messages on Windows and simply wait elsewhere.
+void PumpFor(unsigned ms);
 // Waits until the predicate holds over the events seen so far.
 bool WaitForEvents(const std::function<bool(const std::vector<RecordedEvent>&)>& pred, unsigned timeoutMs);
 bool WaitForKindCount(int kind, int count, unsigned timeoutMs);

@@ -6,16 +6,19 @@
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/message_window.h"
 #include "devicelib/core/scroll_worker.h"
+#include "platform/hooks.h"
 
 using amlib::State;
 
 namespace {
 
+// The hooks' procedures join as the input decoders do; until then every
+// event goes on down the chain.
 void InstallHooks() {
     amlib::LibraryState& s = State();
-    s.foregroundHook.store(plat::InstallForegroundHook());
-    if (!s.mouseHook.load()) s.mouseHook.store(plat::InstallMouseHook());
-    if (!s.keyboardHook.load()) s.keyboardHook.store(plat::InstallKeyboardHook());
+    s.foregroundHook.store(plat::InstallForegroundHook(nullptr));
+    if (!s.mouseHook.load()) s.mouseHook.store(plat::InstallMouseHook(nullptr));
+    if (!s.keyboardHook.load()) s.keyboardHook.store(plat::InstallKeyboardHook(nullptr));
 }
 
 void RemoveHooks() {

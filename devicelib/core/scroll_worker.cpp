@@ -56,7 +56,7 @@ bool StartScrollWorkerOnce() {
     std::call_once(g_startOnce, [&] {
         auto* s = new ScrollSignal();  // lives with the process, as the worker does
         g_signal.store(s, std::memory_order_release);
-        std::thread(WorkerLoop, s).detach();
+        plat::RunDetached([s] { WorkerLoop(s); });
         started = true;
     });
     return started;

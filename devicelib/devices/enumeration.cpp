@@ -12,6 +12,7 @@
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/identification.h"
 #include "platform/hidbus.h"
+#include "platform/platform.h"
 
 namespace amlib {
 namespace {
@@ -44,10 +45,10 @@ void StartIdentification(const std::shared_ptr<PassThreads>& threads, std::u16st
         std::lock_guard<std::mutex> lock(threads->m);
         ++threads->running;
     }
-    std::thread([threads, path = std::move(path)] {
+    plat::RunDetached([threads, path = std::move(path)] {
         IdentifyPath(path);
         threads->Finished();
-    }).detach();
+    });
 }
 
 }  // namespace
@@ -82,13 +83,13 @@ int RunEnumerationPass() {
 
 void StartEnumeration() {
     if (HasCallback())
-        std::thread([] { RunEnumerationPass(); }).detach();
+        plat::RunDetached([] { RunEnumerationPass(); });
     else
         RunEnumerationPass();
 }
 
 void StartIdentificationThread(const std::u16string& path) {
-    std::thread([path] { IdentifyPath(path); }).detach();
+    plat::RunDetached([path] { IdentifyPath(path); });
 }
 
 }  // namespace amlib

@@ -98,7 +98,7 @@ AMLIB_API void AMLIB_CALL AM_RefreshInfo(void) {
     for (const AM_ITEM_DEF& rec : Lists().devices) {
         // Flag bit 0: a firmware upgrade owns the device for now.
         if (!rec.ops.refresh || (rec.flags & 1u)) continue;
-        std::thread(RefreshThread, rec.uniqueId, rec.ops.refresh).detach();
+        plat::RunDetached([id = rec.uniqueId, op = rec.ops.refresh] { RefreshThread(id, op); });
     }
 }
 

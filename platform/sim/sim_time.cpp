@@ -5,6 +5,11 @@
 
 namespace plat {
 
+bool RunDetached(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+    return true;
+}
+
 void SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::uint64_t NowMs() {

@@ -326,10 +326,7 @@ void ShowErrorBox(const char16_t* text) {
     S().errorBoxes.emplace_back(text);
 }
 
-HookHandle InstallForegroundHook() { return sim::AddHook(0, nullptr); }
 void RemoveForegroundHook(HookHandle h) { sim::DropHook(h); }
-HookHandle InstallMouseHook() { return sim::AddHook(1, nullptr); }
-HookHandle InstallKeyboardHook() { return sim::AddHook(2, nullptr); }
 void RemoveHook(HookHandle h) { sim::DropHook(h); }
 
 void ComInitialize() {

@@ -8,19 +8,10 @@
 
 #include "platform/hooks.h"
 #include "platform/input.h"
+#include "platform/win32/win32_module.h"
 
 namespace plat {
 namespace {
-
-HINSTANCE ThisModule() {
-    static HINSTANCE module = [] {
-        HMODULE m = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&ThisModule), &m);
-        return m;
-    }();
-    return module;
-}
 
 std::atomic<ForegroundHookProc> g_foregroundProc{nullptr};
 std::atomic<MouseHookProc> g_mouseProc{nullptr};

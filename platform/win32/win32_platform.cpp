@@ -7,27 +7,17 @@ extern "C" {
 }
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_module.h"
 
 namespace plat {
 namespace {
 
 const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
-
-// The module that holds this code: the program, or the DLL when the library
-// is loaded as one.
-HINSTANCE ThisModule() {
-    static HINSTANCE module = [] {
-        HMODULE m = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&ThisModule), &m);
-        return m;
-    }();
-    return module;
-}
 
 // Win32 calls window and timer procedures with their own signatures; these
 // trampolines forward to the library's procedures.
@@ -74,12 +64,6 @@ VOID CALLBACK TimerTrampoline(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     if (proc) proc(reinterpret_cast<WindowHandle>(hwnd), static_cast<std::uint32_t>(id));
 }
 
-// Low-level hooks and the foreground hook: watched by the input decoders as
-// they join the library; until then every event goes on down the chain.
-LRESULT CALLBACK MouseHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
-LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
-VOID CALLBACK ForegroundHookProc(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
-
 std::wstring ApplicationTitle() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -92,6 +76,27 @@ std::wstring ApplicationTitle() {
 }
 
 }  // namespace
+
+namespace {
+DWORD WINAPI DetachedThread(void* arg) {
+    std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(arg));
+    (*work)();
+    return 0;
+}
+}  // namespace
+
+// A plain system thread: short-lived threads started through the C++ runtime
+// were seen under Wine to stay unscheduled for seconds after creation.
+bool RunDetached(std::function<void()> work) {
+    auto* heap = new std::function<void()>(std::move(work));
+    HANDLE h = CreateThread(nullptr, 0, DetachedThread, heap, 0, nullptr);
+    if (!h) {
+        delete heap;
+        return false;
+    }
+    CloseHandle(h);
+    return true;
+}
 
 void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
 std::uint64_t NowMs() { return GetTickCount64(); }
@@ -231,20 +236,7 @@ void ShowErrorBox(const char16_t* text) {
     MessageBoxW(nullptr, W(text), ApplicationTitle().c_str(), MB_OK);
 }
 
-HookHandle InstallForegroundHook() {
-    return reinterpret_cast<HookHandle>(SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
-                                                        ForegroundHookProc, 0, 0, WINEVENT_OUTOFCONTEXT));
-}
-
 void RemoveForegroundHook(HookHandle h) { UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(h)); }
-
-HookHandle InstallMouseHook() {
-    return reinterpret_cast<HookHandle>(SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, ThisModule(), 0));
-}
-
-HookHandle InstallKeyboardHook() {
-    return reinterpret_cast<HookHandle>(SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, ThisModule(), 0));
-}
 
 void RemoveHook(HookHandle h) { UnhookWindowsHookEx(reinterpret_cast<HHOOK>(h)); }
 

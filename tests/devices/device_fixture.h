@@ -33,7 +33,7 @@ inline void StartLibrary(int mode = 3, std::vector<AM_FILTER_DEF> filters = {}) 
               1);
     if (mode == 0) return;
     ASSERT_TRUE(ts::WaitForKindCount(AM_EVENT_ENUMERATED, 1, kWaitMs));
-    for (int i = 0; i < 500 && amlib::State().messageWindow.load() == 0; ++i) plat::SleepMs(10);
+    for (int i = 0; i < 500 && amlib::State().messageWindow.load() == 0; ++i) ts::PumpFor(10);
     ASSERT_NE(amlib::State().messageWindow.load(), 0u);
 }
 

@@ -95,7 +95,7 @@ TEST(Concurrency, PassesArrivalsRemovalsAndQueriesTogetherLoseAndDoubleNothing) 
     stop = true;
     for (std::thread& t : queries) t.join();
 
-    plat::SleepMs(200);  // identification threads of the last arrivals
+    ts::PumpFor(200);  // identification threads of the last arrivals
     EXPECT_EQ(amlib::RunEnumerationPass(), kStableMice);
     std::set<std::u16string> paths;
     std::set<std::uint32_t> ids;
@@ -121,7 +121,7 @@ TEST(Concurrency, TwoMouseCollectionsOfOneDeviceIdentifiedAtOnceEndAsOneRecord) 
         b.join();
     }
     ASSERT_TRUE(ts::WaitForKindCount(AM_EVENT_DEVICE_ADDED, 20, kWaitMs));
-    plat::SleepMs(100);  // a doubled record would arrive by now
+    ts::PumpFor(100);  // a doubled record would arrive by now
     EXPECT_EQ(AM_GetDeviceCount(), 20);
 }
 

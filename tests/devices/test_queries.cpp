@@ -47,7 +47,7 @@ TEST(Queries, RefreshInfoRefreshesDevicesWithARefreshOperationOutsideAnUpgrade) 
 
     AM_RefreshInfo();
     ASSERT_TRUE(ts::WaitForKindCount(AM_EVENT_LOGIC_CHANGED, 1, kWaitMs));
-    plat::SleepMs(100);  // a wrongly started second refresh would show by now
+    ts::PumpFor(100);  // a wrongly started second refresh would show by now
     EXPECT_EQ(g_refreshCalls.load(), 1);
     const auto events = ts::Events();
     ASSERT_EQ(events.size(), 2u);
