@@ -6,6 +6,7 @@
 // run-time HidBus table (platform/hidbus.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,10 @@ enum : std::uint32_t {
 // Runs `work` on a new thread that nobody joins; it ends with the work or
 // with the process. False when no thread could be started.
 bool RunDetached(std::function<void()> work);
+// How many of those threads are still running their work. A test process
+// waits for it before exiting: Wine can hang in its exit when it has to kill
+// a thread that is still starting or inside a window call.
+std::size_t DetachedThreadsRunning();
 
 // ---- time -------------------------------------------------------------
 void SleepMs(std::uint32_t ms);

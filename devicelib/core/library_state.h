@@ -20,6 +20,7 @@ constexpr int kModeNoButtonMaskAtInsert = 4;
 
 struct LibraryState {
     std::atomic<int> notInitialised{1};
+    std::atomic<bool> stopped{false};  // set by the first AM_FreeLib after the start
     std::atomic<bool> windows11{false};
     std::atomic<AM_EVENT_CALLBACK> callback{nullptr};
 

@@ -59,6 +59,11 @@ AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* f
 AMLIB_API void AMLIB_CALL AM_FreeLib(void) {
     amlib::LibraryState& s = State();
     s.callback.store(nullptr, std::memory_order_release);
+    // Only a running library has something to stop: a second call, or one
+    // before the start, would uninitialise COM that this thread never
+    // initialised for us.
+    if (s.notInitialised.load(std::memory_order_acquire) != 0) return;
+    if (s.stopped.exchange(true, std::memory_order_acq_rel)) return;
     RemoveHooks();
     // The command and enumeration locks stay alive: a thread that still runs
     // a device command or a pass must not find its lock destroyed.

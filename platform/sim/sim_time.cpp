@@ -1,14 +1,32 @@
+#include <atomic>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "platform/platform.h"
 
 namespace plat {
 
+namespace {
+std::atomic<std::size_t> g_detachedRunning{0};
+}  // namespace
+
 bool RunDetached(std::function<void()> work) {
-    std::thread(std::move(work)).detach();
+    g_detachedRunning.fetch_add(1, std::memory_order_acq_rel);
+    try {
+        std::thread([work = std::move(work)]() mutable {
+            work();
+            work = nullptr;  // what the work captured goes before the count drops
+            g_detachedRunning.fetch_sub(1, std::memory_order_acq_rel);
+        }).detach();
+    } catch (const std::system_error&) {
+        g_detachedRunning.fetch_sub(1, std::memory_order_acq_rel);
+        return false;
+    }
     return true;
 }
+
+std::size_t DetachedThreadsRunning() { return g_detachedRunning.load(std::memory_order_acquire); }
 
 void SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

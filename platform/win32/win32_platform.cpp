@@ -6,6 +6,7 @@ extern "C" {
 #include <hidsdi.h>
 }
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,9 +79,14 @@ std::wstring ApplicationTitle() {
 }  // namespace
 
 namespace {
+std::atomic<std::size_t> g_detachedRunning{0};
+
 DWORD WINAPI DetachedThread(void* arg) {
-    std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(arg));
-    (*work)();
+    {
+        std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(arg));
+        (*work)();
+    }
+    g_detachedRunning.fetch_sub(1, std::memory_order_acq_rel);
     return 0;
 }
 }  // namespace
@@ -89,14 +95,18 @@ DWORD WINAPI DetachedThread(void* arg) {
 // were seen under Wine to stay unscheduled for seconds after creation.
 bool RunDetached(std::function<void()> work) {
     auto* heap = new std::function<void()>(std::move(work));
+    g_detachedRunning.fetch_add(1, std::memory_order_acq_rel);
     HANDLE h = CreateThread(nullptr, 0, DetachedThread, heap, 0, nullptr);
     if (!h) {
+        g_detachedRunning.fetch_sub(1, std::memory_order_acq_rel);
         delete heap;
         return false;
     }
     CloseHandle(h);
     return true;
 }
+
+std::size_t DetachedThreadsRunning() { return g_detachedRunning.load(std::memory_order_acquire); }
 
 void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
 std::uint64_t NowMs() { return GetTickCount64(); }

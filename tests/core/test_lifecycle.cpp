@@ -79,6 +79,19 @@ TEST(Lifecycle, FreeLibRemovesHooksAndStopsEvents) {
     EXPECT_FALSE(sim::DeliverPowerBroadcast(window, plat::kPbtResumeAutomatic, 300));
 }
 
+TEST(Lifecycle, FreeLibBeforeTheStartOrTwiceUndoesNothingTwice) {
+    AM_SetSimpleMode(0);
+    AM_FreeLib();  // nothing started yet: nothing to undo
+    EXPECT_EQ(sim::ComInitCount(), 0);
+    ASSERT_EQ(AM_InitLib(ts::RecordEvent, nullptr, 0), 1);
+    EXPECT_EQ(sim::ComInitCount(), 1);
+    AM_FreeLib();
+    AM_FreeLib();
+    EXPECT_EQ(sim::ComInitCount(), 0);
+    EXPECT_EQ(sim::Hooks().foregroundLive, 0);
+    EXPECT_EQ(amlib::State().callback.load(), nullptr);
+}
+
 TEST(Lifecycle, FreeLibRightAfterInitEndsTheWindowThread) {
     // The window does not exist yet when the stop comes: the thread must not
     // enter its loop later.
