@@ -8,6 +8,12 @@ function(trellisk_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} trellisk::gtest_main trellisk::gmock)
+  # A program with the test support stops the library before it exits. The
+  # source goes into the program itself: as a member of the static library,
+  # nothing would reference it and the link would leave it out.
+  if("trellisk_testing" IN_LIST T_LIBS)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/orderly_exit.cpp)
+  endif()
   set(props "")
   if(T_LABELS)
     set(props PROPERTIES LABELS "${T_LABELS}")

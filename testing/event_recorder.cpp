@@ -82,20 +82,18 @@ void ClearEvents() {
     R().events.clear();
 }
 
+#if defined(_WIN32)
 namespace {
 void PumpPending() {
-#if defined(_WIN32)
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-#endif
 }
-#if defined(_WIN32)
 constexpr unsigned kPumpSliceMs = 5;
-#endif
 }  // namespace
+#endif
 
 void PumpFor(unsigned ms) {
 #if defined(_WIN32)
