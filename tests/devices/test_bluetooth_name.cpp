@@ -30,7 +30,9 @@ TEST(BluetoothName, AddressComesFromTheTwelveCharactersBeforeCol) {
         SCOPED_TRACE(c.what);
         amlib::BluetoothAddress a{};
         ASSERT_EQ(amlib::BluetoothAddressFromPath(c.path, a), c.has);
-        if (c.has) EXPECT_EQ(a, c.address);
+        if (c.has) {
+            EXPECT_EQ(a, c.address);
+        }
     }
 }
 

@@ -26,7 +26,9 @@ TEST(PathLookupKey, IsTheInstanceIdWithoutItsCollectionDigits) {
         SCOPED_TRACE(c.what);
         std::u16string key;
         ASSERT_EQ(amlib::PathLookupKey(c.path, key), c.has);
-        if (c.has) EXPECT_EQ(key, c.key);
+        if (c.has) {
+            EXPECT_EQ(key, c.key);
+        }
     }
 }
 

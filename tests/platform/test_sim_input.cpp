@@ -305,7 +305,9 @@ TEST_P(CursorPlacement, StaysOnAMonitorAndInsideTheConfinement) {
     // A taller monitor on the left, a shorter one on the right.
     sim::AddMonitor({0, 0, 1920, 1200}, {0, 0, 1920, 1160}, true);
     sim::AddMonitor({1920, 0, 3200, 800}, {1920, 0, 3200, 800});
-    if (c.confinement) ASSERT_TRUE(plat::ConfineCursor(&*c.confinement));
+    if (c.confinement) {
+        ASSERT_TRUE(plat::ConfineCursor(&*c.confinement));
+    }
     ASSERT_TRUE(plat::SetCursorPosition(c.asked));
     plat::Point p;
     ASSERT_TRUE(plat::CursorPosition(p));
