@@ -39,8 +39,8 @@ enum : std::uint32_t {
 // with the process. False when no thread could be started.
 bool RunDetached(std::function<void()> work);
 // How many of those threads are still running their work. A test process
-// waits for it before exiting: Wine can hang in its exit when it has to kill
-// a thread that is still starting or inside a window call.
+// waits for none to be left before it exits: Wine's exit, when it has to
+// kill a thread that is left, was seen to crash or hang now and then.
 std::size_t DetachedThreadsRunning();
 
 // ---- time -------------------------------------------------------------

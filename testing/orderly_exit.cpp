@@ -1,8 +1,9 @@
 // Every test process that starts the library stops it before it exits and
-// waits until the library's own threads are done (all but the scroll worker,
-// which lives with the process). A process that exits while one of them is
-// still starting or inside a window call can hang in Wine's exit until the
-// Wine server kills it, which fails a test that had passed.
+// waits until no thread of the library runs any more, the scroll worker
+// included. Wine's exit kills the threads that are left, and killing one was
+// seen to crash the exit now and then (glibc's free in the dying thread), or
+// to hang it until the Wine server killed the program: either fails a test
+// that had passed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,15 +22,14 @@ class OrderlyExit : public ::testing::Environment {
 public:
     void TearDown() override {
         if (amlib::State().notInitialised.load() == 0) AM_FreeLib();
-        const std::size_t lasting = amlib::ScrollWorkerStarted() ? 1 : 0;
         const std::uint64_t end = testing_support::NowMs() + kExitWaitMs;
-        while (plat::DetachedThreadsRunning() > lasting && testing_support::NowMs() < end)
-            testing_support::PumpFor(5);
-        // Not a failure of the test that ran: say it, so that a hang in the
-        // exit that follows has a cause on record.
-        if (plat::DetachedThreadsRunning() > lasting)
+        amlib::EndScrollWorker(kExitWaitMs);
+        while (plat::DetachedThreadsRunning() > 0 && testing_support::NowMs() < end) testing_support::PumpFor(5);
+        // Not a failure of the test that ran: say it, so that a crash or hang
+        // in the exit that follows has a cause on record.
+        if (plat::DetachedThreadsRunning() > 0)
             std::fprintf(stderr, "orderly exit: %zu library threads still running after %u ms\n",
-                         plat::DetachedThreadsRunning() - lasting, kExitWaitMs);
+                         plat::DetachedThreadsRunning(), kExitWaitMs);
     }
 };
 

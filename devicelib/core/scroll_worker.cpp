@@ -1,6 +1,7 @@
 #include "devicelib/core/scroll_worker.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,21 +15,24 @@ struct ScrollSignal {
     std::mutex m;
     std::condition_variable cv;
     bool latched = true;  // created signalled: the first wait returns at once
+    bool end = false;     // set once, by EndScrollWorker
+    bool ended = false;   // the worker has left its loop
 };
 
 std::atomic<ScrollSignal*> g_signal{nullptr};
 std::atomic<ScrollPass> g_pass{nullptr};
 std::once_flag g_startOnce;
 
-void WaitForPulse(ScrollSignal& s) {
+// False when the worker is to end.
+bool WaitForPulse(ScrollSignal& s) {
     std::unique_lock<std::mutex> lock(s.m);
-    s.cv.wait(lock, [&] { return s.latched; });
+    s.cv.wait(lock, [&] { return s.latched || s.end; });
     s.latched = false;
+    return !s.end;
 }
 
 void WorkerLoop(ScrollSignal* s) {
-    for (;;) {
-        WaitForPulse(*s);
+    while (WaitForPulse(*s)) {
         // Keep taking steps while the accumulator holds some: several steps
         // that arrived during one pass leave one latched pulse, not several.
         for (;;) {
@@ -37,6 +41,11 @@ void WorkerLoop(ScrollSignal* s) {
             if (State().scrollAccumulator.load(std::memory_order_acquire) == 0) break;
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(s->m);
+        s->ended = true;
+    }
+    s->cv.notify_all();
 }
 
 }  // namespace
@@ -63,6 +72,15 @@ bool StartScrollWorkerOnce() {
 }
 
 bool ScrollWorkerStarted() { return g_signal.load(std::memory_order_acquire) != nullptr; }
+
+bool EndScrollWorker(std::uint32_t timeoutMs) {
+    ScrollSignal* s = g_signal.load(std::memory_order_acquire);
+    if (!s) return true;
+    std::unique_lock<std::mutex> lock(s->m);
+    s->end = true;
+    s->cv.notify_all();
+    return s->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return s->ended; });
+}
 
 void SetScrollPass(ScrollPass pass) {
     g_pass.store(pass, std::memory_order_release);

@@ -68,4 +68,16 @@ TEST(ScrollWorker, SecondInitStartsNoSecondWorker) {
     EXPECT_EQ(AM_InitLib(nullptr, nullptr, 0), 0);
 }
 
+TEST(ScrollWorker, EndedWorkerLeavesNoThreadAndTakesNoMoreSteps) {
+    StartWorker();
+    ASSERT_TRUE(WaitFor([] { return plat::DetachedThreadsRunning() == 1; }));  // the worker alone
+    ASSERT_TRUE(amlib::EndScrollWorker(2000));
+    EXPECT_TRUE(WaitFor([] { return plat::DetachedThreadsRunning() == 0; }));
+    amlib::State().scrollAccumulator.store(2);
+    amlib::PulseScrollSignal();
+    plat::SleepMs(50);
+    EXPECT_EQ(g_passes.load(), 0);
+    EXPECT_EQ(amlib::State().scrollAccumulator.load(), 2);
+}
+
 }  // namespace
