@@ -8,9 +8,9 @@ function(trellisk_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} trellisk::gtest_main trellisk::gmock)
-  # A program with the test support stops the library before it exits. The
-  # source goes into the program itself: as a member of the static library,
-  # nothing would reference it and the link would leave it out.
+  # A program with the test support gets its main() from orderly_exit.cpp,
+  # which stops the library before the program exits (gtest_main's main() is
+  # then left out of the link).
   if("trellisk_testing" IN_LIST T_LIBS)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/orderly_exit.cpp)
   endif()

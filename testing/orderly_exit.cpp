@@ -4,6 +4,15 @@
 // seen to crash the exit now and then (glibc's free in the dying thread), or
 // to hang it until the Wine server killed the program: either fails a test
 // that had passed.
+//
+// On Windows the program then ends with TerminateProcess once the results
+// are printed: even with none of our threads left, Wine's ordinary exit
+// (library destructors, DLL detach) was seen to hang now and then until its
+// server killed the program. This file holds the test programs' main().
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,7 +42,16 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const kOrderlyExit =
-    ::testing::AddGlobalTestEnvironment(new OrderlyExit);
-
 }  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new OrderlyExit);
+    const int result = RUN_ALL_TESTS();
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(_WIN32)
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+#endif
+    return result;
+}
