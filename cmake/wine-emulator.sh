@@ -7,7 +7,8 @@
 # The Wine prefix is $WINEPREFIX if set, else DIR (the toolchain passes
 # <build dir>/wineprefix), else /tmp/trellisk-wine-<uid>. A missing prefix is
 # copied from the template that scripts/setup.sh keeps in the cache.
-# The exit code is the program's.
+# The exit code is the program's (see the end for test programs whose exit
+# Wine spoils).
 set -eu
 
 default_prefix=/tmp/trellisk-wine-$(id -u)
@@ -44,4 +45,38 @@ fi
 wineserver </dev/null >/dev/null 2>&1 || true
 wineboot </dev/null >/dev/null 2>&1 || true
 
-exec wine "$@"
+# A test program writes its result to $TRELLISK_RESULT_FILE right before it
+# ends itself. Wine sometimes fails to end a program after that: it hangs,
+# or its server kills it, or glibc crashes in a thread being killed. Once the
+# result is written, the program gets 5 s to go; then it is killed, and the
+# exit code is the written result either way. A program that writes no
+# result keeps its own exit code.
+result=$(mktemp /tmp/trellisk-result.XXXXXX)
+trap 'rm -f "$result"' EXIT
+: >"$result"
+export TRELLISK_RESULT_FILE="Z:$(printf '%s' "$result" | tr / '\\')"
+
+wine "$@" &
+pid=$!
+written_at=""
+while kill -0 "$pid" 2>/dev/null; do
+    if [ -s "$result" ]; then
+        [ -n "$written_at" ] || written_at=$SECONDS
+        if [ $((SECONDS - written_at)) -ge 5 ]; then
+            echo "wine-emulator: the program wrote its result but did not end; killed" >&2
+            kill -9 "$pid" 2>/dev/null || true
+            break
+        fi
+    fi
+    sleep 0.05
+done
+status=0
+wait "$pid" || status=$?
+if [ -s "$result" ]; then
+    written=$(tr -dc '0-9-' <"$result")
+    if [ -n "$written" ] && [ "$written" != "$status" ]; then
+        echo "wine-emulator: Wine ended the program with $status after it wrote its result $written" >&2
+        status=$written
+    fi
+fi
+exit "$status"

@@ -8,7 +8,9 @@
 // On Windows the program then ends with TerminateProcess once the results
 // are printed: even with none of our threads left, Wine's ordinary exit
 // (library destructors, DLL detach) was seen to hang now and then until its
-// server killed the program. This file holds the test programs' main().
+// server killed the program. TerminateProcess hangs far more rarely, so the
+// result is also written where the Wine wrapper looks for it. This file
+// holds the test programs' main().
 #if defined(_WIN32)
 #include <windows.h>
 #endif
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
@@ -42,6 +45,17 @@ public:
     }
 };
 
+// The Wine wrapper (cmake/wine-emulator.sh) names a file here; the result
+// written to it stands even if Wine fails to end the program afterwards.
+void WriteResultFile(int result) {
+    const char* path = std::getenv("TRELLISK_RESULT_FILE");
+    if (!path || !*path) return;
+    if (std::FILE* f = std::fopen(path, "w")) {
+        std::fprintf(f, "%d\n", result);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +65,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fflush(stderr);
 #if defined(_WIN32)
+    WriteResultFile(result);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
 #endif
     return result;
