@@ -45,6 +45,7 @@ public:
     }
 };
 
+#if defined(_WIN32)
 // The Wine wrapper (cmake/wine-emulator.sh) names a file here; the result
 // written to it stands even if Wine fails to end the program afterwards.
 void WriteResultFile(int result) {
@@ -55,6 +56,7 @@ void WriteResultFile(int result) {
         std::fclose(f);
     }
 }
+#endif
 
 }  // namespace
 
