@@ -26,12 +26,9 @@ if [ "${1-}" = "--windows-in-display" ]; then
         -DCMAKE_BUILD_TYPE=Release
     cmake --build "$win_build" -j "$jobs"
     # One test at a time by default: tests share the desktop, cursor and
-    # foreground window. A test that fails runs once more: Wine itself now
-    # and then kills a program in its exit after every test in it passed
-    # (CTest says "Subprocess killed"). The first failure stays in the log,
-    # and a test that fails twice fails the step.
-    ctest --test-dir "$win_build" --output-on-failure --no-tests=error --timeout 120 -j "${TRELLISK_WINE_JOBS:-1}" \
-        --repeat until-pass:2
+    # foreground window. Wine's own failures in a test program's exit are
+    # handled by cmake/wine-emulator.sh, so a failure here is a test's.
+    ctest --test-dir "$win_build" --output-on-failure --no-tests=error --timeout 120 -j "${TRELLISK_WINE_JOBS:-1}"
     exit 0
 fi
 
