@@ -45,7 +45,7 @@ logged() {
 # ---------------------------------------------------------------- packages
 packages=(
     # native build, tests, benchmarks, sanitizers and libFuzzer
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev
@@ -58,6 +58,8 @@ packages=(
     g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev
     # Wine with a virtual display, screenshots, and fonts for GDI+
     wine wine32:i386 xvfb xauth x11-apps netpbm fonts-wine
+    # real input in the virtual display for the Wine tests
+    xdotool
 )
 
 apt_opts=(-y -q -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=600)

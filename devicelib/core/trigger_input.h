@@ -1,0 +1,39 @@
+// The trigger input record: what the raw-input decoder and the mouse handler
+// hand to the trigger matcher for every button or key change of a device.
+#pragma once
+
+#include <cstdint>
+
+#include "devicelib/amlib.h"
+
+namespace amlib {
+
+#pragma pack(push, 1)
+struct TriggerInput {
+    std::uint32_t deviceButtons = 0;   // device buttons now held (vendor reports)
+    std::uint32_t deviceChanged = 0;   // device buttons that changed
+    std::uint32_t mouseButtons = 0;    // logical mouse buttons now held
+    std::uint32_t mouseChanged = 0;    // logical mouse buttons that changed
+    std::uint32_t kind = 0;            // the device's record kind; not read by the matcher
+    std::uint16_t code3 = 0;           // model code: the matcher compares it
+    std::uint16_t code2 = 0;
+    std::uint16_t code1 = 0;
+    std::uint16_t firmwareRev = 0;     // not read by the matcher
+    std::uint32_t vendorId = 0;
+    std::uint32_t productId = 0;
+    std::uint8_t keyPress = 0;
+    std::uint8_t keyRelease = 0;
+    std::uint8_t reserved[2] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(TriggerInput) == 40, "trigger input record is 40 bytes");
+
+// Fills the identification fields from a device record.
+void FillTriggerIdentity(TriggerInput& in, const AM_ITEM_DEF& device);
+
+// The trigger matcher: 1 when a binding consumed the input, else 0. Returns 0
+// at once when no client callback is set. The trigger table fills in a later
+// change; while it is empty nothing is consumed.
+int MatchTrigger(const TriggerInput& input);
+
+}  // namespace amlib
