@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "devicelib/core/input_state.h"
 
 namespace {
 
@@ -319,6 +320,58 @@ TEST_F(Win32Hooks, AnotherProgramInFrontReportsItsOwnImage) {
         EXPECT_TRUE(SameText(s.imagePath, image));
         EXPECT_EQ(s.window, s.topWindow);
     }
+}
+
+TEST_F(Win32Hooks, AFrameHostingAnotherProcessReportsThatProcess) {
+    RegisterTestClass(L"TrelliskHostFrame");
+    HWND frame = CreateWindowExW(0, L"TrelliskHostFrame", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
+                                 560, 100, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(frame, nullptr);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring helper(self);
+    helper = helper.substr(0, helper.find_last_of(L'\\') + 1) + L"hosted_child.exe";
+    std::wstring command = L"\"" + helper + L"\" " + std::to_wstring(reinterpret_cast<UINT_PTR>(frame));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    const bool hosted =
+        PumpUntil([&] { return FindWindowExW(frame, nullptr, L"TrelliskHostedChild", nullptr) != nullptr; }, 10000);
+    const std::wstring helperImage = ImageOf(pi.hProcess);
+
+    SetForegroundWindow(target);
+    PumpFor(300);
+    g_seen.clear();
+    SetForegroundWindow(frame);
+    const bool reported = PumpUntil(
+        [&] {
+            const std::vector<Seen> seen = SeenOf(AM_EVENT_FOREGROUND);
+            return !seen.empty() && seen.back().window == frame;
+        },
+        5000);
+    const int flagWhileHosting = amlib::Input().foregroundHostsOtherProcess.load();
+    SetForegroundWindow(target);
+    PumpUntil([&] { return !SeenOf(AM_EVENT_FOREGROUND).empty() && SeenOf(AM_EVENT_FOREGROUND).back().window == target; },
+              5000);
+    const int flagAfter = amlib::Input().foregroundHostsOtherProcess.load();
+    DestroyWindow(frame);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hProcess);
+
+    ASSERT_TRUE(hosted);
+    ASSERT_TRUE(reported);
+    const Seen atFrame = [&] {
+        for (const Seen& s : SeenOf(AM_EVENT_FOREGROUND))
+            if (s.window == frame) return s;
+        return Seen{};
+    }();
+    EXPECT_EQ(atFrame.className, L"TrelliskHostFrame");
+    EXPECT_FALSE(helperImage.empty());
+    EXPECT_TRUE(SameText(atFrame.imagePath, helperImage));
+    EXPECT_EQ(flagWhileHosting, 1);
+    EXPECT_EQ(flagAfter, 0);
 }
 
 }  // namespace
