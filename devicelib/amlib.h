@@ -223,19 +223,10 @@ typedef struct AM_MOUSE_HOOK_DEF {
     uint32_t topWindow;  /* its top-level ancestor */
 } AM_MOUSE_HOOK_DEF;
 
-/* Event 13: a key went down or up. */
-typedef struct AM_KEY_EVENT_DEF {
-    int32_t modifiers;  /* 1 LCtrl, 2 LShift, 4 LAlt, 8 LWin, 16 RCtrl, 32 RShift, 64 RAlt, 128 RWin */
-    int32_t virtualKey;
-    int32_t scanCode;
-    int32_t down;       /* 1 down, 0 up */
-} AM_KEY_EVENT_DEF;
-
 #ifdef __cplusplus
 static_assert(sizeof(AM_MOUSE_HOOK_DEF) == 36 && offsetof(AM_MOUSE_HOOK_DEF, wheelDelta) == 16 &&
                   offsetof(AM_MOUSE_HOOK_DEF, result) == 24 && offsetof(AM_MOUSE_HOOK_DEF, topWindow) == 32,
               "AM_MOUSE_HOOK_DEF layout");
-static_assert(sizeof(AM_KEY_EVENT_DEF) == 16, "AM_KEY_EVENT_DEF layout");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(AM_FOREGROUND_DEF) == 16 && offsetof(AM_FOREGROUND_DEF, topWindow) == 12,
               "AM_FOREGROUND_DEF layout");

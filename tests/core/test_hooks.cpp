@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "devicelib/core/raw_keyboard.h"
 #include "devicelib/core/hooks.h"
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
@@ -23,7 +24,7 @@ constexpr std::uintptr_t kMarker = 0xB9DB51;
 struct Seen {
     int type = -1;
     AM_MOUSE_HOOK_DEF mouse{};
-    AM_KEY_EVENT_DEF key{};
+    amlib::KeyEventRecord key{};
     std::u16string className, imagePath;
     std::uintptr_t window = 0, topWindow = 0;
 };
@@ -41,7 +42,7 @@ void AMLIB_CALL Capture(AM_CALLBACK_EVENT ev) {
         std::lock_guard<std::mutex> hold(g_lock);
         p->result = g_clientResult;
     } else if (ev.type == AM_EVENT_KEY) {
-        s.key = *static_cast<AM_KEY_EVENT_DEF*>(ev.data);
+        s.key = *static_cast<amlib::KeyEventRecord*>(ev.data);
     } else if (ev.type == AM_EVENT_FOREGROUND) {
         const auto* p = static_cast<AM_FOREGROUND_DEF*>(ev.data);
         s.className = p->className;
@@ -312,7 +313,7 @@ TEST_F(Hooks, KeysRaiseEvent13WithTheModifierStateAfterTheKey) {
         EXPECT_EQ(seen[0].key.modifiers, s.modifiers);
         EXPECT_EQ(seen[0].key.virtualKey, s.vk);
         EXPECT_EQ(seen[0].key.scanCode, s.vk + 0x100);
-        EXPECT_EQ(seen[0].key.down, s.up ? 0 : 1);
+        EXPECT_EQ(seen[0].key.keyDown, s.up ? 0 : 1);
         EXPECT_EQ(amlib::Input().hookModifiers.load(), s.modifiers);
     }
 }

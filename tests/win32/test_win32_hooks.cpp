@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "devicelib/core/raw_keyboard.h"
 #include "devicelib/core/input_state.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 struct Seen {
     int type = -1;
     AM_MOUSE_HOOK_DEF mouse{};
-    AM_KEY_EVENT_DEF key{};
+    amlib::KeyEventRecord key{};
     std::wstring className, imagePath;
     HWND window = nullptr, topWindow = nullptr;
 };
@@ -42,7 +43,7 @@ void AMLIB_CALL Capture(AM_CALLBACK_EVENT ev) {
         s.mouse = *p;
         p->result = g_clientResult;
     } else if (ev.type == AM_EVENT_KEY) {
-        s.key = *static_cast<AM_KEY_EVENT_DEF*>(ev.data);
+        s.key = *static_cast<amlib::KeyEventRecord*>(ev.data);
     } else if (ev.type == AM_EVENT_FOREGROUND) {
         const auto* p = static_cast<AM_FOREGROUND_DEF*>(ev.data);
         s.className = p->className;
@@ -217,7 +218,7 @@ TEST_F(Win32Hooks, AClientResultOf1KeepsTheClickFromTheWindow) {
 std::string Describe(const std::vector<Seen>& keys) {
     std::string out;
     for (const Seen& s : keys)
-        out += "vk " + std::to_string(s.key.virtualKey) + (s.key.down ? " down" : " up") + " mods " +
+        out += "vk " + std::to_string(s.key.virtualKey) + (s.key.keyDown ? " down" : " up") + " mods " +
                std::to_string(s.key.modifiers) + " scan " + std::to_string(s.key.scanCode) + "; ";
     return out;
 }
@@ -249,7 +250,7 @@ TEST_F(Win32Hooks, KeysRaiseEvent13WithTheModifierBits) {
         for (std::size_t i = 0; i < seen.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(seen[i].key.virtualKey, c.steps[i].virtualKey);
-            EXPECT_EQ(seen[i].key.down, c.steps[i].down);
+            EXPECT_EQ(seen[i].key.keyDown, c.steps[i].down);
             EXPECT_EQ(seen[i].key.modifiers, c.steps[i].modifiers);
             EXPECT_NE(seen[i].key.scanCode, 0);
         }
