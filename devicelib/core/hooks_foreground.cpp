@@ -28,12 +28,14 @@ std::uint32_t HostedProcess(plat::WindowHandle top, std::uint32_t processId) {
     return hosted;
 }
 
-// The image path as a 260-character buffer would take it: a longer path
-// does not fit and counts as unreadable.
-std::u16string ImagePath(std::uint32_t processId) {
-    std::u16string path;
-    if (!plat::ProcessImagePath(processId, path) || path.size() >= kImagePathChars) path.clear();
-    return path;
+// The image path as a 260-character buffer takes it: a longer path does not
+// fit and is left empty rather than cut into a wrong one. False when the
+// process cannot be opened for query.
+bool ReadImagePath(std::uint32_t processId, std::u16string& path) {
+    path.clear();
+    if (!plat::ProcessImagePath(processId, path)) return false;
+    if (path.size() >= kImagePathChars) path.clear();
+    return true;
 }
 
 }  // namespace
@@ -58,12 +60,10 @@ void ForegroundHook(plat::WindowHandle window) {
     std::u16string path;
     // A process that refuses query access leaves the path empty and the
     // hosting flag clear; the change is still reported.
-    if (plat::ProcessImagePath(processId, path)) {
+    if (ReadImagePath(processId, path)) {
         if (const std::uint32_t hosted = HostedProcess(top, processId)) {
             input.foregroundHostsOtherProcess.store(1, std::memory_order_relaxed);
-            path = ImagePath(hosted);
-        } else if (path.size() >= kImagePathChars) {
-            path.clear();
+            ReadImagePath(hosted, path);
         }
     }
     SetForegroundClass(className);
