@@ -17,6 +17,7 @@
 
 #include "devicelib/amlib.h"
 #include "devicelib/core/raw_keyboard.h"
+#include "devicelib/devices/trigger_bindings.h"
 #include "devicelib/core/input_state.h"
 
 namespace {
@@ -221,6 +222,40 @@ std::string Describe(const std::vector<Seen>& keys) {
         out += "vk " + std::to_string(s.key.virtualKey) + (s.key.keyDown ? " down" : " up") + " mods " +
                std::to_string(s.key.modifiers) + " scan " + std::to_string(s.key.scanCode) + "; ";
     return out;
+}
+
+TEST_F(Win32Hooks, InputOwnedByTheLibrarysFeaturesNeverReachesTheWindow) {
+    struct Case {
+        const char* name;
+        std::uint32_t triggerMask;
+        int wheelMode;
+        const wchar_t* xButton;
+        std::vector<int> actions;  // before the right click that closes each case
+    };
+    const Case cases[] = {
+        {"left click with a left trigger", 1, 0, L"1", {}},
+        {"wheel in a wheel mode", 0, 3, L"4", {}},
+        {"tilt in a wheel mode still reported", 0, 3, L"7", {13}},
+        {"left click, nothing owned", 0, 0, L"1", {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        amlib::Triggers().mouseButtonMask.store(c.triggerMask);
+        amlib::Input().wheelMode.store(c.wheelMode);
+        g_seen.clear();
+        g_leftDowns = 0;
+        // The right click after it marks the end: its events arrive last.
+        ASSERT_TRUE(Xdotool(std::wstring(L"click ") + c.xButton + L" click 3"));
+        ASSERT_TRUE(WaitFor(AM_EVENT_MOUSE_HOOK, c.actions.size() + 2));
+        std::vector<int> actions;
+        for (const Seen& s : SeenOf(AM_EVENT_MOUSE_HOOK)) actions.push_back(s.mouse.action);
+        std::vector<int> expected = c.actions;
+        expected.insert(expected.end(), {3, 4});
+        EXPECT_EQ(actions, expected);
+        EXPECT_EQ(g_leftDowns, c.actions.empty() || c.actions[0] != 1 ? 0 : 1);
+    }
+    amlib::Triggers().mouseButtonMask.store(0);
+    amlib::Input().wheelMode.store(0);
 }
 
 struct KeyStep {
