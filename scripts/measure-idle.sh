@@ -17,7 +17,7 @@ tray_start /hide
 MAIN=$(window_named Trellisk)
 wait_until 20 tray_icon_position >/dev/null || fail "no tray icon"
 read -r ix iy < <(tray_icon_position)
-xdotool mousemove "$ix" "$iy" click 1
+xdotool mousemove "$ix" "$iy"; sleep 0.1; xdotool click 1
 MENU=""
 wait_until 5 eval 'MENU=$(visible_window " \| "); [ -n "$MENU" ]' || fail "no menu"
 read -r mx my _ _ < <(geometry_of "$MENU")

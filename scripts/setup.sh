@@ -62,7 +62,7 @@ packages=(
     xdotool
     # the tray program's fonts under Wine (scripts/wine-fonts.sh): a metric
     # twin of Arial, and a family with Chinese glyphs for the menu
-    fonts-liberation fonts-droid-fallback
+    fonts-liberation fonts-wqy-microhei
 )
 
 apt_opts=(-y -q -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=600)

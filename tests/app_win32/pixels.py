@@ -5,6 +5,9 @@
   pixels.py bright FILE X0 Y0 X1 Y1 MIN        pixels whose channels are all >= MIN
   pixels.py mean FILE X0 Y0 X1 Y1              mean "R G B" (rounded)
   pixels.py find FILE X0 Y0 X1 Y1 R G B TOL    centre "X Y" of the matching pixels; exit 1 if none
+  pixels.py differ FILE X0 Y0 X1 Y1 DX DY MIN  how many pixels are bright (all channels >= MIN)
+                                              in one of the rectangle and the rectangle moved
+                                              by DX, DY, but not in both
 
 Rectangles include X0, Y0 and exclude X1, Y1.
 """
@@ -67,6 +70,12 @@ def main(argv):
         if not hits:
             return 1
         print(sum(x for x, _ in hits) // len(hits), sum(y for _, y in hits) // len(hits))
+    elif cmd == "differ":
+        dx, dy, low = rest
+        a = {(x, y) for x, y, pr, pg, pb in pixels(path, x0, y0, x1, y1) if min(pr, pg, pb) >= low}
+        b = {(x - dx, y - dy) for x, y, pr, pg, pb in pixels(path, x0 + dx, y0 + dy, x1 + dx, y1 + dy)
+             if min(pr, pg, pb) >= low}
+        print(len(a ^ b))
     else:
         raise SystemExit(f"unknown command {cmd}")
     return 0

@@ -52,6 +52,13 @@ menu_texts_drawn() {   # checks the open menu's two text rows for light text pix
     quit=$($PIXELS bright "$SHOTS/menu.ppm" $((mx + 35)) $((my + 60)) $((mx + mw - 8)) $((my + 100)) 200)
     [ "$show" -ge 15 ] || fail "no text drawn in the menu's first row ($show light pixels)"
     [ "$quit" -ge 15 ] || fail "no text drawn in the menu's last row ($quit light pixels)"
+    # Two different texts draw different pixels; a font without the glyphs
+    # draws the same boxes for both (measured: about 35 pixels apart from
+    # anti-aliasing, against about 180 for the real texts). The last row
+    # is 53 pixels lower: one row of 43 and the separator of 10.
+    local differ
+    differ=$($PIXELS differ "$SHOTS/menu.ppm" $((mx + 35)) $((my + 8)) $((mx + mw - 8)) $((my + 47)) 0 53 200)
+    [ "$differ" -ge 100 ] || fail "the two menu rows draw alike ($differ pixels differ): glyphs missing?"
 }
 
 case $scenario in

@@ -119,5 +119,6 @@ tray_icon_position() {
     [ -n "$tray" ] || return 1
     read -r tx ty tw th < <(geometry_of "$tray")
     shot tray >/dev/null
-    $PIXELS find "$SHOTS/tray.ppm" "$tx" "$ty" $((tx + tw)) $((ty + th)) 76 125 255 40
+    # Below the title bar, which turns a similar blue when the tray window is active.
+    $PIXELS find "$SHOTS/tray.ppm" "$tx" $((ty + 23)) $((tx + tw)) $((ty + th)) 76 125 255 40
 }
