@@ -78,6 +78,9 @@ int CRovuZUDidoApp::InitInstance(HINSTANCE instance) {
     // instance to end, but it runs as usual.
     HANDLE closeEvent = CreateEventW(nullptr, TRUE, FALSE, kCloseEventName);
 
+    // The close watcher posts to this thread's queue: make sure it exists.
+    MSG peek;
+    PeekMessageW(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     Program().uiThread.store(GetCurrentThreadId());
     CRovuZUDidoDlg dialog(instance);
     dialog.SetIcon(LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM)));
