@@ -35,6 +35,8 @@ public:
     }
     void Close(plat::HidHandle h) override {
         --open;
+        // A closed handle's address may come back for the next open.
+        std::erase_if(paths_, [h](const auto& entry) { return entry.first == h; });
         inner_.Close(h);
     }
     void CancelIo(plat::HidHandle h) override {
