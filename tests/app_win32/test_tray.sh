@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tray program under Wine, driven as a user would:
-#   test_tray.sh SCENARIO TRELLISK_EXE PREFIX_DIR SHOTS_DIR
+#   test_tray.sh SCENARIO TRELLISK_EXE PREFIX_DIR SHOTS_DIR SHELL_RESTART_EXE
 set -u
 scenario=$1
+shell_restart=${5:-}
 export TRAY_EXE=$2
 . "$(dirname "$0")/tray_harness.sh"
 harness_start "$3" "$4/$scenario"
@@ -167,6 +168,15 @@ locale-zh-tw)
     name=$(xdotool getwindowname "$MENU")
     [ "$name" = "開啟程式 | 結束程式" ] || fail "the menu reads '$name'"
     menu_texts_drawn "$MENU"
+    ;;
+shell-restart)
+    main_window_hidden /hide
+    wine "$shell_restart" forget </dev/null >/dev/null 2>&1 || fail "could not take the icon away"
+    wait_until 5 eval '! tray_icon_position >/dev/null' || fail "the icon stayed after the shell forgot it"
+    wine "$shell_restart" announce </dev/null >/dev/null 2>&1 || fail "could not broadcast TaskbarCreated"
+    wait_until 5 tray_icon_position >/dev/null || fail "the icon did not come back after TaskbarCreated"
+    click_tray_icon
+    wait_until 5 eval '[ -n "$(visible_window "^Show \| Quit$")" ]' || fail "the icon that came back opens no menu"
     ;;
 *)
     fail "unknown scenario $scenario"
