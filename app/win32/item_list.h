@@ -51,6 +51,9 @@ public:
     void Destroy();
     bool IsVisible() const { return hwnd_ && IsWindowVisible(hwnd_); }
     HWND Window() const { return hwnd_; }
+    ScrollState ScrollPosition() const { return animator_.Snapshot(); }
+    bool AnimationRunning() const { return animator_.Running(); }
+    int Hover() const { return hover_; }
 
     // Look, set by the owner before showing.
     AjClickHandler clickHandler = nullptr;
