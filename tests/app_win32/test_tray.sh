@@ -169,6 +169,20 @@ locale-zh-tw)
     [ "$name" = "開啟程式 | 結束程式" ] || fail "the menu reads '$name'"
     menu_texts_drawn "$MENU"
     ;;
+drag)
+    main_window_shown
+    # Pressing the body (no button, no link) and moving drags the window.
+    xdotool mousemove 400 300
+    sleep 0.1
+    xdotool mousedown 1
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((400 + step * 20)) $((300 + step * 10))
+        sleep 0.03
+    done
+    xdotool mouseup 1
+    moved() { [ "$(geometry_of "$MAIN")" = "200 100 $W $H" ]; }
+    wait_until 5 moved || fail "dragging the body left the window at $(geometry_of "$MAIN")"
+    ;;
 shell-restart)
     main_window_hidden /hide
     wine "$shell_restart" forget </dev/null >/dev/null 2>&1 || fail "could not take the icon away"
