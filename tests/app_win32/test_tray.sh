@@ -183,6 +183,23 @@ drag)
     moved() { [ "$(geometry_of "$MAIN")" = "200 100 $W $H" ]; }
     wait_until 5 moved || fail "dragging the body left the window at $(geometry_of "$MAIN")"
     ;;
+minimise-and-show)
+    main_window_shown
+    xdotool mousemove 813 30
+    sleep 0.1
+    xdotool click 1
+    restored() { is_viewable "$MAIN" && [ "$(geometry_of "$MAIN")" = "0 0 $W $H" ]; }
+    wait_until 5 eval '! restored' || fail "pressing the bar did not minimise the window"
+    click_tray_icon
+    MENU=""
+    wait_until 5 eval 'MENU=$(visible_window "^Show \| Quit$"); [ -n "$MENU" ]' || fail "no menu"
+    read -r mx my mw mh < <(geometry_of "$MENU")
+    xdotool mousemove $((mx + 60)) $((my + 20))
+    sleep 0.1
+    xdotool mousemove $((mx + 62)) $((my + 24)) click 1
+    wait_until 5 restored || fail "Show did not restore the minimised window ($(geometry_of "$MAIN"))"
+    wait_until 5 eval '[ -z "$(visible_window "^Show \| Quit$")" ]' || fail "Show left the menu open"
+    ;;
 shell-restart)
     main_window_hidden /hide
     wine "$shell_restart" forget </dev/null >/dev/null 2>&1 || fail "could not take the icon away"
