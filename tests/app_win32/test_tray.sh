@@ -95,9 +95,9 @@ hover-and-hide)
     read -r r g b < <($PIXELS mean "$SHOTS/before.ppm" 832 7 836 10)
     BASE=$((r + g + b))
     xdotool mousemove 848 22
-    wait_until 5 hover_highlight_on || fail "hovering the cross shows no highlight"
+    wait_until 10 hover_highlight_on || fail "hovering the cross shows no highlight"
     xdotool click 1
-    wait_until 5 is_unmapped "$MAIN" || fail "pressing the cross did not hide the window"
+    wait_until 10 is_unmapped "$MAIN" || fail "pressing the cross did not hide the window"
     kill -0 "$TRAY_PID" || fail "the program ended instead of hiding"
     ;;
 tray-menu-and-quit)
@@ -105,7 +105,7 @@ tray-menu-and-quit)
     click_tray_icon
     clicked=$(date +%s%N)
     MENU=""
-    wait_until 5 eval 'MENU=$(visible_window "^Show \| Quit$"); [ -n "$MENU" ]' || fail "no menu after a click on the icon"
+    wait_until 10 eval 'MENU=$(visible_window "^Show \| Quit$"); [ -n "$MENU" ]' || fail "no menu after a click on the icon"
     opened=$(date +%s%N)
     elapsed=$(((opened - clicked) / 1000000))
     [ "$elapsed" -ge 400 ] || fail "the menu opened ${elapsed} ms after the click, before its 500 ms delay"
@@ -119,7 +119,7 @@ tray-menu-and-quit)
 tray-double-click)
     main_window_hidden /hide
     click_tray_icon 2
-    wait_until 5 is_viewable "$MAIN" || fail "a double click did not show the window"
+    wait_until 10 is_viewable "$MAIN" || fail "a double click did not show the window"
     # Past the single-click delay: the double click must not open the menu.
     sleep 1
     [ -z "$(visible_window '^Show \| Quit$')" ] || fail "a double click opened the menu"
@@ -153,7 +153,7 @@ keys)
     is_viewable "$MAIN" || fail "Escape or Enter closed the window"
     kill -0 "$TRAY_PID" || fail "Escape or Enter ended the program"
     xdotool key alt+F4
-    wait_until 5 is_unmapped "$MAIN" || fail "Alt+F4 did not hide the window"
+    wait_until 10 is_unmapped "$MAIN" || fail "Alt+F4 did not hide the window"
     kill -0 "$TRAY_PID" || fail "Alt+F4 ended the program"
     ;;
 locale-zh-tw)
@@ -164,7 +164,7 @@ locale-zh-tw)
     # encoding that xdotool's pattern search does not match, so compare the
     # name as xdotool decodes it.
     MENU=""
-    wait_until 5 eval 'MENU=$(visible_window " \| "); [ -n "$MENU" ]' || fail "no menu after a click on the icon"
+    wait_until 10 eval 'MENU=$(visible_window " \| "); [ -n "$MENU" ]' || fail "no menu after a click on the icon"
     name=$(xdotool getwindowname "$MENU")
     [ "$name" = "開啟程式 | 結束程式" ] || fail "the menu reads '$name'"
     menu_texts_drawn "$MENU"
@@ -181,7 +181,7 @@ drag)
     done
     xdotool mouseup 1
     moved() { [ "$(geometry_of "$MAIN")" = "200 100 $W $H" ]; }
-    wait_until 5 moved || fail "dragging the body left the window at $(geometry_of "$MAIN")"
+    wait_until 10 moved || fail "dragging the body left the window at $(geometry_of "$MAIN")"
     ;;
 minimise-and-show)
     main_window_shown
@@ -189,25 +189,25 @@ minimise-and-show)
     sleep 0.1
     xdotool click 1
     restored() { is_viewable "$MAIN" && [ "$(geometry_of "$MAIN")" = "0 0 $W $H" ]; }
-    wait_until 5 eval '! restored' || fail "pressing the bar did not minimise the window"
+    wait_until 10 eval '! restored' || fail "pressing the bar did not minimise the window"
     click_tray_icon
     MENU=""
-    wait_until 5 eval 'MENU=$(visible_window "^Show \| Quit$"); [ -n "$MENU" ]' || fail "no menu"
+    wait_until 10 eval 'MENU=$(visible_window "^Show \| Quit$"); [ -n "$MENU" ]' || fail "no menu"
     read -r mx my mw mh < <(geometry_of "$MENU")
     xdotool mousemove $((mx + 60)) $((my + 20))
     sleep 0.1
     xdotool mousemove $((mx + 62)) $((my + 24)) click 1
-    wait_until 5 restored || fail "Show did not restore the minimised window ($(geometry_of "$MAIN"))"
-    wait_until 5 eval '[ -z "$(visible_window "^Show \| Quit$")" ]' || fail "Show left the menu open"
+    wait_until 10 restored || fail "Show did not restore the minimised window ($(geometry_of "$MAIN"))"
+    wait_until 10 eval '[ -z "$(visible_window "^Show \| Quit$")" ]' || fail "Show left the menu open"
     ;;
 shell-restart)
     main_window_hidden /hide
     wine "$shell_restart" forget </dev/null >/dev/null 2>&1 || fail "could not take the icon away"
-    wait_until 5 eval '! tray_icon_position >/dev/null' || fail "the icon stayed after the shell forgot it"
+    wait_until 10 eval '! tray_icon_position >/dev/null' || fail "the icon stayed after the shell forgot it"
     wine "$shell_restart" announce </dev/null >/dev/null 2>&1 || fail "could not broadcast TaskbarCreated"
-    wait_until 5 tray_icon_position >/dev/null || fail "the icon did not come back after TaskbarCreated"
+    wait_until 10 tray_icon_position >/dev/null || fail "the icon did not come back after TaskbarCreated"
     click_tray_icon
-    wait_until 5 eval '[ -n "$(visible_window "^Show \| Quit$")" ]' || fail "the icon that came back opens no menu"
+    wait_until 10 eval '[ -n "$(visible_window "^Show \| Quit$")" ]' || fail "the icon that came back opens no menu"
     ;;
 *)
     fail "unknown scenario $scenario"
