@@ -143,6 +143,11 @@ single-instance)
     closer=$!
     wait_until 20 process_gone "$first" || fail "/close did not end the running program"
     wait_until 20 process_gone "$closer" || fail "the /close start did not end"
+    # With nothing running, "/hide /close" goes the close way: it ends and shows nothing.
+    wine "$TRAY_EXE" /hide /close </dev/null >/dev/null 2>&1 &
+    closer=$!
+    wait_until 20 process_gone "$closer" || fail "a /close start with nothing running did not end"
+    [ -z "$(xdotool search --name '^Trellisk$' 2>/dev/null)" ] || fail "a /close start made a main window"
     ;;
 keys)
     main_window_shown
