@@ -40,7 +40,7 @@ harness_start() {
     SHOTS=$2
     mkdir -p "$SHOTS"
     trap harness_stop EXIT
-    # A display of our own, of the size the layout is specified for; Xvfb
+    # A display of our own, 1920 x 1080 as the layout checks expect; Xvfb
     # picks a free number and writes it to the descriptor.
     local fifo
     fifo=$(mktemp -u /tmp/trellisk-display.XXXXXX)
