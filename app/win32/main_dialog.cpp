@@ -260,10 +260,13 @@ void CRovuZUDidoDlg::OnLButtonDown(LPARAM lp) {
         ShellExecuteW(hwnd_, L"open", kFeedbackAddress, L"", L"", SW_SHOW);
         break;
     default: {
-        // Pressing the body drags the captionless window.
+        // Pressing the body drags the captionless window, as a caption
+        // would. The move loop starts here, from the press's own position,
+        // so motion that is already queued is not lost to it.
         POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         ClientToScreen(hwnd_, &p);
-        PostMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
+        ReleaseCapture();
+        SendMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
         break;
     }
     }
