@@ -1,5 +1,5 @@
 // The road of one tilt in the simulated build: a raw tilt block handed to the
-// mouse handler until the scroll worker has posted the step's first message
+// raw-input dispatch until the scroll worker has posted the step's first message
 // to the focus window. Reports the median and the 99th percentile of the
 // single steps, in microseconds.
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 
 #include "devicelib/amlib.h"
 #include "devicelib/core/input_state.h"
-#include "devicelib/core/mouse_handler.h"
+#include "devicelib/core/raw_input.h"
 #include "devicelib/devices/identification.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_model.h"
@@ -66,7 +66,7 @@ void BM_TiltToScrollMessage(benchmark::State& state) {
         const std::size_t target = sim::PostedCount() + 2;  // the line step and the end-scroll
         block.mouse.buttonData = delta = static_cast<std::int16_t>(-delta);
         const auto t0 = std::chrono::steady_clock::now();
-        amlib::HandleRawMouse(block);
+        amlib::DispatchRawBlock(block);
         if (!sim::WaitForPostedCount(target - 1, 5000)) {
             state.SkipWithError("no scroll message within 5 s");
             break;

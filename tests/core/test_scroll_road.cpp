@@ -104,6 +104,10 @@ bool GatedPass() {
     return took;
 }
 
+std::vector<Expected> Pair(const std::string& window, int direction) {
+    return {{window, 0x0114, direction < 0 ? 0u : 1u, ""}, {window, 0x0114, 8, ""}};
+}
+
 std::vector<sim::LoggedMessage> WaitForPosted(std::size_t from, std::size_t count) {
     std::vector<sim::LoggedMessage> got;
     for (int i = 0; i < 1000; ++i) {
@@ -185,6 +189,27 @@ TEST(ScrollRoad, ATiltScrollsTheFocusWindowThroughTheWorker) {
     const auto posted = WaitForPosted(before, 2);
     EXPECT_TRUE(SameMessages(posted, desk.Resolve({{"app", 0x0114, 0, "bar"}, {"app", 0x0114, 8, "bar"}})))
         << desk.Describe(posted);
+}
+
+// From the device: the tilt goes through the system's raw input to the
+// library's message window, its dispatch and the worker.
+TEST(ScrollRoad, AHardwareTiltEndsAsAScrollMessage) {
+    vdev::Bus();
+    AM_SetSimpleMode(3);
+    ASSERT_EQ(AM_InitLib(ts::RecordEvent, nullptr, 0), 1);
+    ASSERT_TRUE(ts::WaitForKindCount(AM_EVENT_ENUMERATED, 1, 10000));
+    ASSERT_NE(sim::WaitForRegisteredWindow(5000), 0u);
+    AM_EnableTilt(1);
+    const TestMouse mouse = AddMouse(0x72, true);
+    Desk desk;
+    desk.Frame("app", u"AppFrame"), desk.Child("edit", "app", u"Edit"), desk.Focus("edit");
+    const std::size_t before = sim::PostedMessages().size();
+    plat::MouseInput tilt;
+    tilt.flags = plat::kMouseEventHWheel;
+    tilt.mouseData = 120;
+    sim::HardwareMouse(mouse.raw, tilt);
+    const auto posted = WaitForPosted(before, 2);
+    EXPECT_TRUE(SameMessages(posted, desk.Resolve(Pair("edit", +1))));
 }
 
 }  // namespace
