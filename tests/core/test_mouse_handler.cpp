@@ -184,13 +184,53 @@ TEST(MouseHandler, MotionGoesToTheMoveFunctionOnlyWhileItIsOn) {
     amlib::SetMoveFunctionStep(nullptr);
 }
 
-TEST(MouseHandler, BlocksOfADeviceWithoutANameAreDropped) {
+TEST(MouseHandler, BlocksOfADeviceWithoutAReadableNameAreDropped) {
     amlib::Input().wheelMode = 1;
+    const plat::RawDeviceHandle longName =
+        sim::AddRawInputDevice({plat::RawInputType::Mouse, u"\\\\?\\HID#" + std::u16string(994, u'x'), 0, 0});
     const std::size_t before = sim::InjectedInput().size();
     amlib::HandleRawMouse(MouseBlock(0, Wheel(120)));       // injected by some program: no device
     amlib::HandleRawMouse(MouseBlock(0x7777, Wheel(120)));  // a handle the system does not know
+    amlib::HandleRawMouse(MouseBlock(longName, Wheel(120)));  // 1000 characters do not fit with the end mark
     EXPECT_TRUE(InjectedSince(before).empty());
     EXPECT_EQ(amlib::Input().wheelLatch.load(), 0);
+}
+
+TEST(MouseHandler, TheKeyboardSideSwitchesSlowDownAndTheMouseSideMoves) {
+    const TestMouse mouse = AddMouse(0x23, false);
+    AM_SetSlowdoenModifier(amlib::kModLeftShift, 4);
+    amlib::Input().slowdownRemainderX = 3;  // left from an earlier slow-down
+    const std::size_t before = sim::InjectedInput().size();
+    const auto moveRight = [&](int times) {
+        for (int i = 0; i < times; ++i) amlib::HandleRawMouse(MouseBlock(mouse.raw, Motion(1, 0)));
+    };
+
+    amlib::SwitchSlowdown(amlib::kModRightShift, false);  // the raw keyboard compares unfolded: no match
+    moveRight(4);
+    EXPECT_TRUE(InjectedSince(before).empty());
+
+    amlib::SwitchSlowdown(amlib::kModRightShift, true);  // the hook folds: right Shift counts as Shift
+    moveRight(3);
+    EXPECT_TRUE(InjectedSince(before).empty()) << "the old remainder was cleared on switching on";
+    moveRight(1);
+    EXPECT_TRUE(Same(InjectedSince(before), {Move(1, 0)}));
+
+    amlib::SwitchSlowdown(0, true);  // Shift released
+    moveRight(8);
+    EXPECT_EQ(InjectedSince(before).size(), 1u);
+}
+
+TEST(Injection, WheelAndButtonsCarryTheMarker) {
+    const std::size_t before = sim::InjectedInput().size();
+    amlib::InjectWheel(-2);
+    amlib::InjectWheel(3);
+    amlib::ReinjectButtons(8 | 16, true);
+    amlib::ReinjectButtons(1 | 4, false);
+    amlib::ReinjectButtons(0, true);  // nothing
+    const auto injected = InjectedSince(before);
+    EXPECT_TRUE(Same(injected, {Mouse(0x0800, static_cast<std::uint32_t>(-240)), Mouse(0x0800, 360),
+                                Mouse(0x0080, 3), Mouse(0x0004 | 0x0040)}))
+        << Describe(injected);
 }
 
 int AMLIB_CALL PairingOp(AM_HANDLE, unsigned char, int) { return 1; }
