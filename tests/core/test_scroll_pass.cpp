@@ -153,9 +153,9 @@ const PassCase kCases[] = {
     {"PGL target pans with two middle-button drags and gets no pair", u"AppFrame", L,
      [](Desk& d) { d.Frame("app", u"AppFrame"), d.Child("view", "app", u"PGLView", {0, 0, 800, 600}), d.Focus("view"); },
      {{"view", kMouseMove, 0x10, "", Xy(600, 500)}, {"view", kMouseMove, 0x10, "", Xy(590, 500)}}},
-    {"DirectUIHWND with its own bar: the bar itself gets the pair", u"CabinetWClass", R,
+    {"DirectUIHWND with its own bar: the bar itself gets the pair", u"AppFrame", R,
      [](Desk& d) {
-         d.Frame("app", u"CabinetWClass"), d.Child("items", "app", u"DirectUIHWND");
+         d.Frame("app", u"AppFrame"), d.Child("items", "app", u"DirectUIHWND");
          d.Child("bar", "items", u"ScrollBar", {0, 280, 400, 300}), d.Focus("items");
      },
      Pair("bar", R, "bar")},
