@@ -11,6 +11,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/scroll_producers.h"
+#include "platform/windows.h"
 
 namespace {
 
@@ -128,6 +129,38 @@ TEST(Win32Scroll, TheWindowsOfTheTableGetTheirMessages) {
         PumpUntil([] { return false; }, 100);  // nothing more arrives
         EXPECT_EQ(g_log, expected);
     }
+}
+
+struct FocusProbe {
+    plat::WindowHandle frame = 0, fromState = 0, byAttaching = 0, afterwards = 1;
+};
+FocusProbe g_focusProbe;  // written by the probe thread before the test reads it
+
+DWORD WINAPI ProbeFocus(void*) {
+    g_focusProbe.fromState = plat::FocusOfForegroundThread();
+    g_focusProbe.byAttaching = plat::FocusByAttachingTo(g_focusProbe.frame);
+    g_focusProbe.afterwards = reinterpret_cast<plat::WindowHandle>(GetFocus());  // detached again: none of its own
+    return 0;
+}
+
+// The worker reads the focus from its own thread: from the foreground
+// thread's GUI state, or by attaching its input for a moment.
+TEST(Win32Scroll, AnotherThreadFindsTheFocusBothWays) {
+    Register(L"ScrollTestFrame");
+    Register(L"ScrollTestPane");
+    Scene s;
+    Build(s, L"ScrollTestFrame", true, false);
+    ASSERT_TRUE(BringToFront(s));
+    g_focusProbe = {};
+    g_focusProbe.frame = reinterpret_cast<plat::WindowHandle>(s.frame);
+    // A system thread, as the library starts its own (see README).
+    HANDLE thread = CreateThread(nullptr, 0, ProbeFocus, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(g_focusProbe.fromState, reinterpret_cast<plat::WindowHandle>(s.focus));
+    EXPECT_EQ(g_focusProbe.byAttaching, reinterpret_cast<plat::WindowHandle>(s.focus));
+    EXPECT_EQ(g_focusProbe.afterwards, 0u);
 }
 
 }  // namespace
