@@ -116,6 +116,16 @@ std::vector<LoggedMessage> PostedMessages() {
     return S().posted;
 }
 
+bool WaitForPostedCount(std::size_t count, unsigned timeoutMs) {
+    std::unique_lock<std::mutex> lock(S().m);
+    return S().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return S().posted.size() >= count; });
+}
+
+std::size_t PostedCount() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().posted.size();
+}
+
 bool DeliverDeviceChangeRecord(plat::WindowHandle window, std::uint32_t event, std::vector<std::uint8_t> record,
                                unsigned timeoutMs) {
     return SendAndWait(window, {window, plat::kMsgDeviceChange, event, 0}, std::move(record), timeoutMs);
