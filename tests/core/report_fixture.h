@@ -27,6 +27,8 @@ struct SeenEvent {
     amlib::ReportEventRecord report{};  // kind 8
     std::u16string reportPath;          // kind 8: the text its path pointer named
     AM_ITEM_DEF item{};                 // kinds 6 and 7
+    std::vector<std::uint8_t> raw;      // kind 14: the block as its header sizes it
+    std::int32_t key[4] = {};           // kind 13: modifiers, virtual key, scan code, down
 };
 
 struct Seen {
@@ -50,6 +52,13 @@ inline void AMLIB_CALL OnEvent(AM_CALLBACK_EVENT e) {
     }
     if (e.type == AM_EVENT_DEVICE_CHANGED || e.type == AM_EVENT_LOGIC_CHANGED)
         s.item = *static_cast<const AM_ITEM_DEF*>(e.data);
+    if (e.type == AM_EVENT_RAW_INPUT) {
+        const auto* bytes = static_cast<const std::uint8_t*>(e.data);
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes + 4, 4);
+        s.raw.assign(bytes, bytes + size);
+    }
+    if (e.type == AM_EVENT_KEY) std::memcpy(s.key, e.data, sizeof s.key);
     std::lock_guard<std::mutex> lock(Capture().m);
     Capture().events.push_back(s);
 }
