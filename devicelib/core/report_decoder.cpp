@@ -6,6 +6,7 @@
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/raw_input.h"
 #include "devicelib/core/report_common.h"
+#include "devicelib/devices/device_index.h"
 #include "devicelib/devices/device_list.h"
 #include "platform/platform.h"
 
@@ -41,7 +42,7 @@ bool LookUpDevice(const std::u16string& path, AM_ITEM_DEF& out) {
 }
 
 void CopyOverLogicLocked(const AM_ITEM_DEF& entry) {
-    if (AM_ITEM_DEF* logic = FindLogicByUniqueIdLocked(entry.uniqueId)) *logic = entry;
+    if (AM_ITEM_DEF* logic = FindLogicByUniqueIdIndexedLocked(entry.uniqueId)) *logic = entry;
 }
 
 void RaiseReportEvent(const Report& rep, int flags) {

@@ -8,6 +8,7 @@
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/report_common.h"
 #include "devicelib/core/scroll_worker.h"
+#include "devicelib/devices/device_index.h"
 #include "devicelib/devices/device_list.h"
 
 namespace amlib {
@@ -49,14 +50,14 @@ void ReceiverStatus(const Report& rep) {
 bool UpdateTransmitterLocked(const Report& rep, AM_ITEM_DEF& entry, int slot, AM_ITEM_DEF& slotCopy) {
     CopyOverLogicLocked(entry);
     if (slot < 1 || slot >= kSlotCount) return false;
-    AM_ITEM_DEF* tx = FindLogicByUniqueIdLocked(entry.uniqueId + static_cast<std::uint32_t>(slot));
+    AM_ITEM_DEF* tx = FindLogicByUniqueIdIndexedLocked(entry.uniqueId + static_cast<std::uint32_t>(slot));
     if (!tx) return false;
     SetFamilyWord(*tx, kWordStatusA, rep[7]);
     SetFamilyWord(*tx, kWordStatusB, rep[8]);
     tx->slots[slot].bytes[kSlotByteA] = rep[7];
     tx->slots[slot].bytes[kSlotByteB] = rep[8];
     entry.slots[slot] = tx->slots[slot];
-    if (AM_ITEM_DEF* own = FindLogicByUniqueIdLocked(entry.uniqueId)) own->slots[slot] = tx->slots[slot];
+    if (AM_ITEM_DEF* own = FindLogicByUniqueIdIndexedLocked(entry.uniqueId)) own->slots[slot] = tx->slots[slot];
     slotCopy = *tx;
     return true;
 }

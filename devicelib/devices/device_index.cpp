@@ -9,7 +9,7 @@ namespace {
 bool ListPartStale(const PathIndex& idx, const DeviceLists& l) {
     // The size is compared too, so a list filled without a change note (a
     // test or a fuzz target that appends directly) is still seen.
-    return idx.generation != l.generation || idx.size != l.devices.size();
+    return idx.generation != l.generation || idx.size != l.devices.size() || idx.logicSize != l.logic.size();
 }
 
 void BuildListPart(PathIndex& idx, const DeviceLists& l) {
@@ -25,6 +25,9 @@ void BuildListPart(PathIndex& idx, const DeviceLists& l) {
             if (at.empty() || at.back() != i) at.push_back(i);
         }
     }
+    idx.logicById.clear();
+    for (std::size_t i = 0; i < l.logic.size(); ++i) idx.logicById.emplace(l.logic[i].uniqueId, i);
+    idx.logicSize = l.logic.size();
     idx.generation = l.generation;
     idx.size = l.devices.size();
     idx.containerGeneration = ~std::uint64_t{0};
@@ -55,6 +58,17 @@ std::size_t FirstWithContainerLocked(const std::u16string& containerId) {
     }
     auto it = idx.firstByContainer.find(containerId);
     return it == idx.firstByContainer.end() ? std::u16string::npos : it->second;
+}
+
+AM_ITEM_DEF* FindLogicByUniqueIdIndexedLocked(std::uint32_t uniqueId) {
+    DeviceLists& l = Lists();
+    const PathIndex& idx = ListIndexLocked();
+    auto it = idx.logicById.find(uniqueId);
+    // A hit is checked against the record; anything else is answered by the
+    // walk, so a logic record changed without a note is still found.
+    if (it != idx.logicById.end() && it->second < l.logic.size() && l.logic[it->second].uniqueId == uniqueId)
+        return &l.logic[it->second];
+    return FindLogicByUniqueIdLocked(uniqueId);
 }
 
 AM_ITEM_DEF* FindByExactPathLocked(const std::u16string& path) {

@@ -31,6 +31,11 @@ struct PathIndex {
     // position 2 or more -> positions of the records that have it, ascending.
     std::unordered_map<std::u16string, std::vector<std::size_t>> segments;
 
+    // Logic records: unique id -> position (built with the list part, and
+    // again when the logic list's size changed).
+    std::size_t logicSize = ~std::size_t{0};
+    std::unordered_map<std::uint32_t, std::size_t> logicById;
+
     // What the container part was built from (built only when a lookup needs it).
     std::uint64_t containerGeneration = ~std::uint64_t{0};
     std::uint64_t containerVersion = ~std::uint64_t{0};
@@ -40,6 +45,11 @@ struct PathIndex {
 
 // The index, brought up to date with the list. The caller holds the lock.
 PathIndex& ListIndexLocked();
+// The logic record with this unique id, like FindLogicByUniqueIdLocked but
+// without a walk over the logic list. Only for callers that really hold the
+// lock (not under the lock-on-lookup exception): it may rebuild the index.
+AM_ITEM_DEF* FindLogicByUniqueIdIndexedLocked(std::uint32_t uniqueId);
+
 // The first position whose stored path maps to this container id, or npos.
 // The caller holds the lock.
 std::size_t FirstWithContainerLocked(const std::u16string& containerId);
