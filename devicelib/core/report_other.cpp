@@ -62,10 +62,10 @@ bool IsSmallGaming(const Report& rep) {
 
 void SmallGamingButtons(const Report& rep) {
     AM_ITEM_DEF device;
-    if (!LookUpDevice(rep.path, device)) return;
+    const bool listed = LookUpDevice(rep.path, device);
     const std::uint32_t buttons = rep[5];
     const std::uint32_t changed = Changed(Registers().smallGaming, buttons);
-    if (changed != 0) MatchButtons(device, buttons, changed);
+    if (listed && changed != 0) MatchButtons(device, buttons, changed);
 }
 
 void KeyboardButtons(const Report& rep) {
