@@ -132,6 +132,13 @@ TEST_F(PathIndex, FollowsChangesOfTheListAndOfTheContainerMap) {
     amlib::SetContainerId(a, u"{moved}");
     EXPECT_EQ(FindByPath(stranger).indexed, 0u);
 
+    // One out, another in: the same size, a different list.
+    amlib::RemoveByPath(a, true);
+    List(b, 40);
+    EXPECT_EQ(FindExact(a).indexed, 0u);
+    EXPECT_EQ(FindExact(b).indexed, 40u);
+    EXPECT_EQ(FindByPath(a).indexed, 40u);
+
     amlib::ClearLists();
     EXPECT_EQ(FindByPath(a).indexed, 0u);
     EXPECT_EQ(FindExact(a).indexed, 0u);
