@@ -174,7 +174,6 @@ void ButtonsToTrigger(const Buttons& b, BlockDevice& device) {
         input.code1 = d.code1;
         input.code2 = d.code2;
         input.code3 = d.code3;
-        input.firmwareRev = d.firmwareRev;
         input.vendorId = d.vendorId;
         input.productId = d.productId;
     } else {
