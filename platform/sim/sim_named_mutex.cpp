@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -15,8 +16,13 @@
 
 namespace plat {
 
+// The in-process part is a flag under a condition variable rather than a
+// timed mutex: the thread sanitizer does not see the timed lock of the C++
+// library (it reported every release as one of an unlocked mutex).
 struct NamedMutex {
-    std::timed_mutex local;
+    std::mutex m;
+    std::condition_variable released;
+    bool held = false;  // guarded by m
     int fd = -1;
 };
 
@@ -39,24 +45,38 @@ NamedMutex* CreateNamedMutex(const char16_t* name) {
     return m;
 }
 
+namespace {
+void ReleaseLocal(NamedMutex* m) {
+    {
+        std::lock_guard<std::mutex> lock(m->m);
+        m->held = false;
+    }
+    m->released.notify_one();
+}
+}  // namespace
+
 bool LockNamedMutex(NamedMutex* m, std::uint32_t timeoutMs) {
     if (!m) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!m->local.try_lock_until(deadline)) return false;
+    {
+        std::unique_lock<std::mutex> lock(m->m);
+        if (!m->released.wait_until(lock, deadline, [&] { return !m->held; })) return false;
+        m->held = true;
+    }
     if (m->fd < 0) return true;
     for (;;) {
         if (::flock(m->fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m->local.unlock();
+    ReleaseLocal(m);
     return false;
 }
 
 void UnlockNamedMutex(NamedMutex* m) {
     if (!m) return;
     if (m->fd >= 0) ::flock(m->fd, LOCK_UN);
-    m->local.unlock();
+    ReleaseLocal(m);
 }
 
 void CloseNamedMutex(NamedMutex* m) {
