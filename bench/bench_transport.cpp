@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,7 +76,9 @@ void BM_RoundTrip(benchmark::State& state) {
     std::vector<std::uint8_t> request(65, 0), reply(65, 0);
     request[1] = 0x21;
     // FAMI has no bit to skip its wait: its "no sleep" run asks for 0 ms.
-    const unsigned ms = noSleep && file ? 0 : kWaitMs;
+    // PAR2403's wait is a budget that only a busy device uses up: a roomy one,
+    // so that a descheduled moment between send and read is not a time-out.
+    const unsigned ms = f.framing == &amlib::framing::kPar2403 ? 50 : noSleep && file ? 0 : kWaitMs;
     const std::uint32_t flags = noSleep ? amlib::kNoReplySleep : 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -87,7 +90,11 @@ void BM_RoundTrip(benchmark::State& state) {
         } else {
             r = amlib::MuchipSendCommand(dev.get(), std::span(request).first(16), std::span(reply).first(16), true);
         }
-        if (r != 1) state.SkipWithError("the round trip failed");
+        if (r != 1) {
+            std::fprintf(stderr, "%s: result %d\n", f.name, r);
+            state.SkipWithError("the round trip failed");
+            break;
+        }
         benchmark::DoNotOptimize(reply.data());
     }
     const double perCallMs =
