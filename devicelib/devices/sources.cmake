@@ -5,8 +5,6 @@ set(AMLIB_DEVICES_SOURCES
   devices/device_index.cpp
   devices/device_list.cpp
   devices/enumeration.cpp
-  devices/feature_transport.cpp
-  devices/file_transports.cpp
   devices/family_ait.cpp
   devices/family_am.cpp
   devices/family_bt.cpp
@@ -19,6 +17,8 @@ set(AMLIB_DEVICES_SOURCES
   devices/family_muchip.cpp
   devices/family_par2403.cpp
   devices/family_par2801.cpp
+  devices/feature_transport.cpp
+  devices/file_transports.cpp
   devices/find_by_path.cpp
   devices/generic_mouse.cpp
   devices/identification.cpp
