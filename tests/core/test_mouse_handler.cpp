@@ -270,12 +270,14 @@ TEST(MouseHandler, AnUnlistedDevicesIdsAreReadFromTheDeviceOnlyWhenAButtonChange
     AM_SetSimpleMode(0);
     ASSERT_EQ(AM_InitLib(nullptr, nullptr, 0), 1);
     const TestMouse unlisted = AddMouse(0x41, false), listed = AddMouse(0x42, true);
+    // Each detector of the identification chain opened the listed mouse once.
+    const int identificationOpens = vdev::Bus().OpensOf(listed.path);
     for (const TestMouse* m : {&unlisted, &listed}) {
         amlib::HandleRawMouse(MouseBlock(m->raw, Motion(2, 2)));
         amlib::HandleRawMouse(MouseBlock(m->raw, Buttons(plat::kRawRightDown)));
     }
     EXPECT_EQ(vdev::Bus().OpensOf(unlisted.path), 1);
-    EXPECT_EQ(vdev::Bus().OpensOf(listed.path), 1);  // the identification's open only
+    EXPECT_EQ(vdev::Bus().OpensOf(listed.path), identificationOpens);  // the identification's opens only
     EXPECT_EQ(vdev::Bus().OpenHandles(), 0);
 
     // A device that cannot be opened still reaches the matcher (with ids 0) and nothing breaks.
