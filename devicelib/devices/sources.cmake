@@ -4,10 +4,23 @@ set(AMLIB_DEVICES_SOURCES
   devices/container_ids.cpp
   devices/device_list.cpp
   devices/enumeration.cpp
+  devices/family_ait.cpp
+  devices/family_am.cpp
+  devices/family_bt.cpp
+  devices/family_common.cpp
+  devices/family_gaming.cpp
+  devices/family_gaming_arm.cpp
+  devices/family_gaming_g4.cpp
+  devices/family_keyboard.cpp
+  devices/family_mosart.cpp
+  devices/family_muchip.cpp
+  devices/family_par2403.cpp
+  devices/family_par2801.cpp
   devices/find_by_path.cpp
   devices/generic_mouse.cpp
   devices/identification.cpp
   devices/insert.cpp
+  devices/model_tables.cpp
   devices/open_device.cpp
   devices/queries.cpp
   devices/trigger_bindings.cpp

@@ -1,0 +1,14 @@
+// PAR receiver pieces that its refresh reuses.
+#pragma once
+
+#include <cstdint>
+
+#include "devicelib/amlib.h"
+
+namespace amlib::par2403 {
+
+// Fills the six paired-device slots from identity string 199 (240 bytes):
+// in-use and connected bits, then nine bytes per slot.
+void FillSlots(AM_ITEM_DEF& rec, const std::uint8_t* identity);
+
+}  // namespace amlib::par2403
