@@ -4,12 +4,16 @@ set(AMLIB_DEVICES_SOURCES
   devices/container_ids.cpp
   devices/device_list.cpp
   devices/enumeration.cpp
+  devices/feature_transport.cpp
+  devices/file_transports.cpp
   devices/find_by_path.cpp
   devices/generic_mouse.cpp
   devices/identification.cpp
   devices/insert.cpp
   devices/open_device.cpp
+  devices/overlapped_io.cpp
   devices/queries.cpp
+  devices/transport_exports.cpp
   devices/trigger_bindings.cpp
 )
 # The Bluetooth device list (platform/bluetooth.h): simulated on Linux; on
