@@ -230,6 +230,35 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int un
 AMLIB_API void AMLIB_CALL AM_RefreshInfo(void);
 AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId);
 
+/* Command transports of the chip families. The handle forms take a handle
+ * opened on the device's HID interface (the Windows build: a file handle of
+ * the interface). `request` and `reply` hold the family's report length; the
+ * transport writes the report id and checksum into `request`. `ms` is the
+ * wait before the first reply read (PAR2403: the whole reply budget). Flags:
+ * 1 skip the busy poll, 2 no sleep before the reply, 4 read the status only,
+ * 5 hand over the first status, 8 send only. Results: 1 done, 0 the device
+ * could not be opened or a read failed, 3 it stayed busy. */
+AMLIB_API int AMLIB_CALL am_ait_sendCommand(AM_HANDLE handle, unsigned char* request, unsigned char* reply,
+                                            unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_gaming_8bit_sendCommand(AM_HANDLE handle, unsigned char* request, unsigned char* reply,
+                                                    unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_gaming_arm_sendCommand(AM_HANDLE handle, unsigned char* request, unsigned char* reply,
+                                                   unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_gaming_g4_sendCommand(AM_HANDLE handle, unsigned char* request, unsigned char* reply,
+                                                  unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_par2403_sendCommand(AM_HANDLE handle, unsigned char* request, unsigned char* reply,
+                                                unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_par2801_sendCommand(AM_HANDLE handle, unsigned char* request, unsigned char* reply,
+                                                unsigned int ms, unsigned long flags);
+/* The index-th listed device, opened read-write: writes 32 bytes of `data`
+ * and, unless flags has 8, reads 32 bytes into `reply` after `ms`. */
+AMLIB_API int AMLIB_CALL am_fami_sendCommand(int index, unsigned char* data, unsigned char* reply, unsigned int ms,
+                                             unsigned long flags);
+/* Writes the request and, when `wantReply`, reads the reply, retrying up to
+ * twelve reads. Returns 1 always: check the reply bytes. */
+AMLIB_API int AMLIB_CALL am_muchip_sendCommand(AM_HANDLE handle, unsigned char* request, int requestLength,
+                                               unsigned char* reply, int replyLength, int wantReply);
+
 /* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
  * program's executable). Returns the byte count and stores a new array in
  * *out, or returns 0 and leaves *out alone. The array is the caller's: free
@@ -261,6 +290,23 @@ AMLIB_API int AMLIB_CALL AM_MISC_Hex2Dec(am_wstring text);
 /* Posts `body` (sent as is) to `url` and returns the answer's body up to its
  * first zero byte; empty when nothing arrived. Blocks for the transfer. */
 AMLIB_API std::string AMLIB_CALL AM_HttpPost(const char* url, const char* body);
+
+/* Transports that address a listed device (C++ overloads of the handle forms
+ * above): by unique id (as AM_GetDeviceInfoByUinqueID finds it) or by index in
+ * the device list. They open the device in query mode, call the handle form
+ * and close it; 0 when there is no such device. The word forms send the word
+ * as a PAR2801 command: report id 5, the word's bytes least significant
+ * first, zeros; send only. */
+AMLIB_API int AMLIB_CALL am_gaming_arm_sendCommand(int uniqueId, unsigned char* request, unsigned char* reply,
+                                                   unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_par2403_sendCommand(unsigned int uniqueId, unsigned char* request, unsigned char* reply,
+                                                unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_par2801_sendCommand(unsigned int uniqueId, unsigned char* request, unsigned char* reply,
+                                                unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned char* request, unsigned char* reply,
+                                                unsigned int ms, unsigned long flags);
+AMLIB_API int AMLIB_CALL am_par2801_sendCommand(unsigned int uniqueId, unsigned int word);
+AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned int word);
 
 #if defined(_WIN32)
 /* Resource `id` of type "PNG" from `module`, decoded; the caller deletes the

@@ -45,6 +45,21 @@ enum : std::uint32_t {
     kHidErrorAccessDenied = 5,
     kHidErrorSharingViolation = 32,
     kHidErrorGeneric = 31,
+    kHidErrorOperationAborted = 995,
+    kHidErrorIoIncomplete = 996,  // an overlapped transfer is still under way
+    kHidErrorIoPending = 997,
+};
+
+// One overlapped file-style transfer started on a handle; owned by the bus
+// until EndTransfer. Each bus keeps its own state in a class derived from it.
+struct HidTransfer {
+    virtual ~HidTransfer() = default;
+};
+
+enum class TransferState {
+    Done,     // finished; the count says how much moved
+    Pending,  // still under way
+    Failed,
 };
 
 struct HidDevice;  // opaque, owned by the bus
@@ -84,6 +99,22 @@ public:
                        std::size_t* written) = 0;
     virtual bool Read(HidHandle h, std::uint8_t* buf, std::size_t len, std::uint32_t timeoutMs,
                       std::size_t* got) = 0;
+
+    // Overlapped transfers in steps, so the caller bounds the whole of one:
+    // start it, wait a while, poll, and end it (which cancels it when it is
+    // still pending). The buffer must stay valid until EndTransfer, which
+    // returns only when the transfer can no longer touch it. Begin gives null
+    // when the transfer could not be started, with the reason in *error.
+    // A bus without its own overlapped I/O runs the whole transfer in Begin
+    // through Write or Read.
+    virtual HidTransfer* BeginWrite(HidHandle h, const std::uint8_t* buf, std::size_t len, std::uint32_t* error);
+    virtual HidTransfer* BeginRead(HidHandle h, std::uint8_t* buf, std::size_t len, std::uint32_t* error);
+    // Waits up to ms for the transfer to finish; true when it has.
+    virtual bool WaitTransfer(HidTransfer* t, std::uint32_t ms);
+    // Without waiting: the state, the bytes moved so far, and the error
+    // (kHidErrorIoIncomplete while pending, kHidOk when done).
+    virtual TransferState PollTransfer(HidTransfer* t, std::size_t* count, std::uint32_t* error);
+    virtual void EndTransfer(HidTransfer* t);
 };
 
 // The bus the library talks to now.

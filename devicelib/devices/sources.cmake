@@ -16,13 +16,17 @@ set(AMLIB_DEVICES_SOURCES
   devices/family_muchip.cpp
   devices/family_par2403.cpp
   devices/family_par2801.cpp
+  devices/feature_transport.cpp
+  devices/file_transports.cpp
   devices/find_by_path.cpp
   devices/generic_mouse.cpp
   devices/identification.cpp
   devices/insert.cpp
   devices/model_tables.cpp
   devices/open_device.cpp
+  devices/overlapped_io.cpp
   devices/queries.cpp
+  devices/transport_exports.cpp
   devices/trigger_bindings.cpp
 )
 # The Bluetooth device list (platform/bluetooth.h): simulated on Linux; on

@@ -139,7 +139,15 @@ int VirtualBus::OpensOf(const std::u16string& path) {
     return d ? d->opens.load() : 0;
 }
 
+void VirtualBus::SetPopulator(std::function<void(VirtualBus&)> populate) { populate_ = std::move(populate); }
+
+void VirtualBus::PopulateOnce() {
+    if (!populate_) return;
+    std::call_once(populated_, [this] { populate_(*this); });
+}
+
 bool VirtualBus::EnumerateInterfaces(std::vector<plat::HidInterface>& out) {
+    PopulateOnce();
     std::lock_guard<std::mutex> lock(m_);
     out.clear();
     for (auto& d : devices_) {
@@ -164,6 +172,7 @@ plat::HidHandle VirtualBus::Open(const char16_t* path, plat::OpenMode mode, std:
         if (error) *error = code;
         return plat::HidHandle{nullptr};
     };
+    PopulateOnce();
     std::shared_ptr<Device> d = path ? Find(path) : nullptr;
     if (!d) return fail(plat::kHidErrorNotFound);
     d->opens.fetch_add(1);
@@ -265,6 +274,116 @@ bool VirtualBus::Read(plat::HidHandle h, std::uint8_t* buf, std::size_t len, std
     return Call(h, [&](Device& d, plat::OpenMode mode) {
         return mode == plat::OpenMode::ReadWrite && d.spec.model && d.spec.model->Read(buf, len, got);
     });
+}
+
+// ---- overlapped transfers ----
+
+namespace {
+
+struct VirtualTransfer final : plat::HidTransfer {
+    std::shared_ptr<VirtualBus::Device> device;
+    const std::uint8_t* source = nullptr;  // a write's bytes
+    std::uint8_t* target = nullptr;        // a read's buffer
+    std::size_t length = 0;
+    plat::TransferState state = plat::TransferState::Failed;
+    std::size_t count = 0;
+};
+
+}  // namespace
+
+plat::HidTransfer* VirtualBus::BeginWrite(plat::HidHandle h, const std::uint8_t* buf, std::size_t len,
+                                          std::uint32_t* error) {
+    auto t = std::make_unique<VirtualTransfer>();
+    t->source = buf;
+    t->length = len;
+    std::uint32_t why = plat::kHidErrorGeneric;
+    const bool started = Call(h, [&](Device& d, plat::OpenMode mode) {
+        if (mode != plat::OpenMode::ReadWrite) return why = plat::kHidErrorAccessDenied, false;
+        if (!d.spec.model) return false;
+        t->device = AsHandle(h)->device;
+        t->state = d.faults.transfersNeverFinish.load() ? plat::TransferState::Pending
+                                                        : d.spec.model->WriteTransfer(buf, len, &t->count);
+        return true;
+    });
+    if (error) *error = started ? plat::kHidOk : why;
+    if (!started) return nullptr;
+    liveTransfers_.fetch_add(1);
+    return t.release();
+}
+
+plat::HidTransfer* VirtualBus::BeginRead(plat::HidHandle h, std::uint8_t* buf, std::size_t len, std::uint32_t* error) {
+    auto t = std::make_unique<VirtualTransfer>();
+    t->target = buf;
+    t->length = len;
+    std::uint32_t why = plat::kHidErrorGeneric;
+    const bool started = Call(h, [&](Device& d, plat::OpenMode mode) {
+        if (mode != plat::OpenMode::ReadWrite) return why = plat::kHidErrorAccessDenied, false;
+        if (!d.spec.model) return false;
+        t->device = AsHandle(h)->device;
+        t->state = d.faults.transfersNeverFinish.load() ? plat::TransferState::Pending
+                                                        : d.spec.model->ReadTransfer(buf, len, &t->count);
+        return true;
+    });
+    if (error) *error = started ? plat::kHidOk : why;
+    if (!started) return nullptr;
+    liveTransfers_.fetch_add(1);
+    return t.release();
+}
+
+namespace {
+
+// A pending transfer asks its device again: a read completes once the device
+// has something to deliver.
+void Advance(VirtualTransfer& t) {
+    if (t.state != plat::TransferState::Pending) return;
+    VirtualBus::Device& d = *t.device;
+    if (!d.present.load()) {
+        t.state = plat::TransferState::Failed;
+        return;
+    }
+    if (d.faults.transfersNeverFinish.load()) return;
+    std::lock_guard<std::mutex> lock(d.callLock);
+    t.state = t.target ? d.spec.model->ReadTransfer(t.target, t.length, &t.count)
+                       : d.spec.model->WriteTransfer(t.source, t.length, &t.count);
+}
+
+}  // namespace
+
+bool VirtualBus::WaitTransfer(plat::HidTransfer* base, std::uint32_t ms) {
+    auto* t = dynamic_cast<VirtualTransfer*>(base);
+    if (!t) return true;
+    for (std::uint32_t waited = 0;; ++waited) {
+        Advance(*t);
+        if (t->state != plat::TransferState::Pending) return true;
+        if (waited >= ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+plat::TransferState VirtualBus::PollTransfer(plat::HidTransfer* base, std::size_t* count, std::uint32_t* error) {
+    auto* t = dynamic_cast<VirtualTransfer*>(base);
+    if (!t) return plat::TransferState::Failed;
+    Advance(*t);
+    if (count) *count = t->count;
+    if (error)
+        *error = t->state == plat::TransferState::Pending ? plat::kHidErrorIoIncomplete
+                 : t->state == plat::TransferState::Done  ? plat::kHidOk
+                                                           : plat::kHidErrorGeneric;
+    return t->state;
+}
+
+void VirtualBus::EndTransfer(plat::HidTransfer* base) {
+    auto* t = dynamic_cast<VirtualTransfer*>(base);
+    if (!t) return;
+    if (t->state == plat::TransferState::Pending) {
+        cancelledTransfers_.fetch_add(1);
+        if (t->device && t->device->spec.model) {
+            std::lock_guard<std::mutex> lock(t->device->callLock);
+            t->device->spec.model->Cancelled();
+        }
+    }
+    liveTransfers_.fetch_sub(1);
+    delete t;
 }
 
 VirtualBus& Bus() {

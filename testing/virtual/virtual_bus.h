@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,16 @@ public:
     // File-style transfers on a read-write handle.
     virtual bool Write(const std::uint8_t* buf, std::size_t len, std::size_t* written) { return false; }
     virtual bool Read(std::uint8_t* buf, std::size_t len, std::size_t* got) { return false; }
+    // Overlapped file-style transfers: a read with nothing to deliver yet
+    // answers Pending and is asked again each time the caller polls it.
+    virtual plat::TransferState WriteTransfer(const std::uint8_t* buf, std::size_t len, std::size_t* written) {
+        return Write(buf, len, written) ? plat::TransferState::Done : plat::TransferState::Failed;
+    }
+    virtual plat::TransferState ReadTransfer(std::uint8_t* buf, std::size_t len, std::size_t* got) {
+        return Read(buf, len, got) ? plat::TransferState::Done : plat::TransferState::Failed;
+    }
+    // The pending transfers on the handle were cancelled.
+    virtual void Cancelled() {}
 };
 
 // Knobs a test turns on one device, also while the library talks to it.
@@ -43,6 +54,9 @@ struct Faults {
     std::atomic<bool> failFeatureRead{false};       // GetFeature fails
     std::atomic<std::uint32_t> answerDelayMs{0};    // every call on a handle answers this late
     std::atomic<bool> vanishOnNextCall{false};      // the next call unplugs the device and fails
+    // Overlapped transfers never finish, whatever the device does: a
+    // platform that keeps answering "pending".
+    std::atomic<bool> transfersNeverFinish{false};
 };
 
 struct InterfaceSpec {
@@ -76,6 +90,13 @@ public:
     Faults* FaultsOf(const std::u16string& path);
 
     int OpenHandles() const { return openHandles_.load(); }
+    // Overlapped transfers begun and not yet ended, and how many ended while
+    // still pending (cancelled).
+    int LiveTransfers() const { return liveTransfers_.load(); }
+    int CancelledTransfers() const { return cancelledTransfers_.load(); }
+    // Runs once, before the first enumeration or open: a lab fills the bus
+    // from its scenario here, after every family has registered its twin.
+    void SetPopulator(std::function<void(VirtualBus&)> populate);
     int OpensOf(const std::u16string& path);
 
     // plat::HidBus
@@ -98,6 +119,12 @@ public:
                std::size_t* written) override;
     bool Read(plat::HidHandle h, std::uint8_t* buf, std::size_t len, std::uint32_t timeoutMs,
               std::size_t* got) override;
+    plat::HidTransfer* BeginWrite(plat::HidHandle h, const std::uint8_t* buf, std::size_t len,
+                                  std::uint32_t* error) override;
+    plat::HidTransfer* BeginRead(plat::HidHandle h, std::uint8_t* buf, std::size_t len, std::uint32_t* error) override;
+    bool WaitTransfer(plat::HidTransfer* t, std::uint32_t ms) override;
+    plat::TransferState PollTransfer(plat::HidTransfer* t, std::size_t* count, std::uint32_t* error) override;
+    void EndTransfer(plat::HidTransfer* t) override;
 
     struct Device;  // one plugged interface
 
@@ -113,6 +140,11 @@ private:
     // late handle never point at freed memory.
     std::vector<std::shared_ptr<Device>> retired_;
     std::atomic<int> openHandles_{0};
+    std::atomic<int> liveTransfers_{0};
+    std::atomic<int> cancelledTransfers_{0};
+    std::once_flag populated_;
+    std::function<void(VirtualBus&)> populate_;
+    void PopulateOnce();
 };
 
 // The process's virtual bus, put in place of the system's bus on first use.

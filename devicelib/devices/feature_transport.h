@@ -1,0 +1,116 @@
+// The feature-report transport that six chip families share.
+//
+// A family differs from another only in numbers (report id, length, where the
+// checksum goes, how often and how fast the busy bit is polled) and in two
+// rules: PAR2403 reads its reply against a time budget, and PAR2801 holds a
+// named mutex from the send to the reply. So each family hands one Framing
+// record to SendFeatureCommand instead of having a transport of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/hidbus.h"
+
+namespace amlib {
+
+// Transport results: callers treat anything but kTransportDone as failure.
+enum : int {
+    kTransportFailed = 0,  // no handle, or a feature read failed
+    kTransportDone = 1,
+    kTransportBusy = 3,  // the device stayed busy past the family's polls
+};
+
+// Flags bits of the feature-report transports.
+enum : std::uint32_t {
+    kSkipBusyPoll = 1,  // no busy poll before sending (only without kReadOnly)
+    kNoReplySleep = 2,  // no sleep between sending and the first reply read
+    kReadOnly = 4,      // poll until not busy, hand that status over, send nothing
+    kSendOnly = 8,      // return right after the write, no reply read
+    // kReadOnly | kSkipBusyPoll: hand over the first status read, busy or not.
+    kFirstStatus = kReadOnly | kSkipBusyPoll,
+};
+
+// Byte 1 of every status report and reply; bit 7 set: still busy with the
+// previous command.
+constexpr std::size_t kStatusByte = 1;
+constexpr std::uint8_t kBusyBit = 0x80;
+
+enum class ChecksumRule : std::uint8_t {
+    None,
+    XorIntoLast,        // last byte = XOR of bytes 1 to length-2
+    XorFoldLast,        // last byte ^= XOR of bytes 1 to length-2 (the caller's last byte is folded in)
+    XorUnlessCommand9,  // XorIntoLast, but a request whose byte 1 is 9 keeps its last byte
+};
+
+struct PollRule {
+    std::uint16_t count = 0;       // reads at most
+    std::uint16_t intervalMs = 0;  // sleep after a busy read
+};
+
+enum class ReplyRule : std::uint8_t {
+    // Sleep the caller's milliseconds (unless kNoReplySleep), then poll the
+    // reply with replyAfterSend; a failed read gives kTransportFailed.
+    Counted,
+    // The caller's milliseconds are a budget on the monotonic clock, started
+    // right after the send; reads 1 ms apart while it lasts. A failed read
+    // gives kTransportBusy; kNoReplySleep has no effect.
+    TimeBudget,
+};
+
+struct Framing {
+    const char* family;  // for messages and test names
+    std::uint8_t reportId;
+    std::uint8_t length;  // bytes on the wire, with the id
+    ChecksumRule checksum;
+    PollRule busyBeforeSend;
+    PollRule replyAfterSend;  // with TimeBudget only the interval counts
+    ReplyRule reply = ReplyRule::Counted;
+    // Held from the send to the end of the reply phase, across threads and
+    // processes; the busy poll before sending runs without it. Null: none.
+    const char16_t* namedMutex = nullptr;
+};
+
+// The families' framings.
+namespace framing {
+inline constexpr Framing kAit{"AIT", 0, 9, ChecksumRule::XorFoldLast, {100, 2}, {100, 2}};
+inline constexpr Framing kGaming8Bit{"gaming 8-bit", 1, 64, ChecksumRule::XorIntoLast, {200, 2}, {200, 2}};
+inline constexpr Framing kGamingArm{"gaming ARM", 1, 64, ChecksumRule::XorIntoLast, {200, 1}, {200, 1}};
+inline constexpr Framing kGamingG4{"gaming G4", 0, 9, ChecksumRule::XorUnlessCommand9, {200, 1}, {200, 1}};
+inline constexpr Framing kPar2403{"PAR2403", 0, 65, ChecksumRule::XorIntoLast, {200, 1}, {0, 1},
+                                  ReplyRule::TimeBudget};
+inline constexpr Framing kPar2801{"PAR2801", 5, 21, ChecksumRule::None, {20, 20}, {20, 20}, ReplyRule::Counted,
+                                  u"LOCAL\\am_2801MLIB"};
+}  // namespace framing
+
+// Puts the family's checksum into the report (its first `length` bytes). A
+// report shorter than the family length is left alone.
+void ApplyChecksum(const Framing& f, std::span<std::uint8_t> report);
+
+// True when the status byte says busy; a report too short to have one is not.
+inline bool IsBusy(std::span<const std::uint8_t> report) {
+    return report.size() > kStatusByte && (report[kStatusByte] & kBusyBit) != 0;
+}
+
+// Sends one command and collects the answer:
+//  1. checksum and report id into `request`;
+//  2. unless flags & 5 == 1: read the status (a failed read gives 0); with
+//     flags & 5 == 5 hand the first status to `reply` and return 1; poll while
+//     busy (3 when the polls run out); with kReadOnly hand over the idle
+//     status and return 1;
+//  3. write `request` (the write's result is not checked: a lost write shows
+//     as a time-out or a stale reply); with kSendOnly return 1;
+//  4. collect the reply into `reply` by the family's ReplyRule.
+// `request` and `reply` must hold at least the family length; shorter spans
+// give kTransportFailed without any I/O. `ms` is the wait before the first
+// reply read (TimeBudget: the whole reply budget).
+int SendFeatureCommand(plat::HidHandle h, const Framing& f, std::span<std::uint8_t> request,
+                       std::span<std::uint8_t> reply, std::uint32_t ms, std::uint32_t flags);
+
+// The longest a call of the family can take besides the caller's `ms`, the
+// platform's own call times and the wait for the named mutex: the busy and
+// reply polls at their full counts.
+std::uint32_t WorstCasePollMs(const Framing& f);
+
+}  // namespace amlib

@@ -1,0 +1,248 @@
+#include "testing/virtual/scenario.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/virtual/device_models.h"
+
+namespace vdev {
+namespace {
+
+using nlohmann::json;
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, TwinBuilder> builders;
+};
+
+Registry& Twins() {
+    static Registry& r = *new Registry;  // families register from any static initialiser
+    return r;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+std::u16string Wide(const std::string& s) {
+    std::u16string out;
+    for (unsigned char c : s) out.push_back(c < 0x80 ? c : u'?');  // scenario strings are plain ASCII
+    return out;
+}
+
+// A number as JSON gives it, or as text ("0x1a2b" or decimal).
+std::uint32_t Number(const json& v, const char* field) {
+    if (v.is_number_unsigned() || v.is_number_integer()) return v.get<std::uint32_t>();
+    if (v.is_string()) {
+        const std::string text = v.get<std::string>();
+        std::size_t used = 0;
+        const unsigned long n = std::stoul(text, &used, 0);
+        if (used == text.size()) return static_cast<std::uint32_t>(n);
+    }
+    throw std::invalid_argument(std::string("\"") + field + "\" is not a number");
+}
+
+template <typename T>
+void Take(const json& obj, const char* field, T& out) {
+    if (auto it = obj.find(field); it != obj.end()) out = static_cast<T>(Number(*it, field));
+}
+
+template <typename T>
+void Take(const json& obj, const char* field, std::optional<T>& out) {
+    if (auto it = obj.find(field); it != obj.end()) out = static_cast<T>(Number(*it, field));
+}
+
+void TakeText(const json& obj, const char* field, std::optional<std::u16string>& out) {
+    if (auto it = obj.find(field); it != obj.end() && it->is_string()) out = Wide(it->get<std::string>());
+}
+
+ScenarioFaults ParseFaults(const json& f) {
+    ScenarioFaults out;
+    Take(f, "busyReads", out.busyReads);
+    Take(f, "busyAfterCommand", out.busyAfterCommand);
+    Take(f, "failOpens", out.failOpens);
+    Take(f, "answerDelayMs", out.answerDelayMs);
+    out.busyForever = f.value("busyForever", false);
+    out.noReply = f.value("noReply", false);
+    out.badReplyChecksum = f.value("badReplyChecksum", false);
+    out.vanishMidCommand = f.value("vanishMidCommand", false);
+    out.failFeatureRead = f.value("failFeatureRead", false);
+    return out;
+}
+
+ScenarioDevice ParseDevice(const json& d, int index) {
+    if (!d.is_object() || !d.contains("family") || !d["family"].is_string())
+        throw std::invalid_argument("a device without a \"family\"");
+    ScenarioDevice out;
+    out.family = Lower(d["family"].get<std::string>());
+    out.index = index;
+    Take(d, "vendorId", out.vendorId);
+    Take(d, "productId", out.productId);
+    Take(d, "code1", out.code1);
+    Take(d, "code2", out.code2);
+    Take(d, "code3", out.code3);
+    Take(d, "type", out.type);
+    Take(d, "firmwareRev", out.firmwareRev);
+    Take(d, "version", out.version);
+    TakeText(d, "product", out.product);
+    TakeText(d, "manufacturer", out.manufacturer);
+    TakeText(d, "serial", out.serial);
+    if (auto it = d.find("slots"); it != d.end()) {
+        for (const json& s : *it) {
+            ScenarioSlot slot;
+            Take(s, "slot", slot.slot);
+            Take(s, "model", slot.model);
+            if (slot.slot < 1 || slot.slot > 5) throw std::invalid_argument("a slot outside 1 to 5");
+            if (auto b = s.find("bytes"); b != s.end())
+                for (const json& v : *b) slot.bytes.push_back(static_cast<std::uint8_t>(Number(v, "bytes")));
+            out.slots.push_back(std::move(slot));
+        }
+    }
+    if (auto it = d.find("faults"); it != d.end() && it->is_object()) out.faults = ParseFaults(*it);
+    out.json = d.dump();
+    return out;
+}
+
+void ApplyFaults(const ScenarioFaults& f, FeatureDevice& dev) {
+    dev.busyReads = f.busyReads;
+    dev.busyForever = f.busyForever;
+    dev.busyAfterCommand = f.busyAfterCommand;
+    dev.noReply = f.noReply;
+    dev.badReplyChecksum = f.badReplyChecksum;
+    dev.vanishMidCommand = f.vanishMidCommand;
+}
+
+// Bus-level faults apply to every interface the builder added.
+void ApplyBusFaults(const ScenarioFaults& f, VirtualBus& bus, const std::vector<std::u16string>& paths) {
+    for (const std::u16string& path : paths) {
+        Faults* knobs = bus.FaultsOf(path);
+        if (!knobs) continue;
+        knobs->failFeatureRead = f.failFeatureRead;
+        knobs->failOpens = f.failOpens;
+        knobs->answerDelayMs = f.answerDelayMs;
+    }
+}
+
+std::vector<std::u16string> Paths(VirtualBus& bus) {
+    std::vector<plat::HidInterface> all;
+    bus.EnumerateInterfaces(all);
+    std::vector<std::u16string> out;
+    for (auto& i : all) out.push_back(std::move(i.path));
+    return out;
+}
+
+const std::map<std::string, WireFormat>& WireByName() {
+    static const std::map<std::string, WireFormat> names = {
+        {"ait", wire::kAit},         {"gaming_8bit", wire::kGaming8Bit}, {"gaming_arm", wire::kGamingArm},
+        {"gaming_g4", wire::kGamingG4}, {"par2403", wire::kPar2403},     {"par2801", wire::kPar2801},
+        {"fami", wire::kFami},       {"muchip", wire::kMuchip},
+    };
+    return names;
+}
+
+}  // namespace
+
+std::u16string ScenarioDevice::Instance() const {
+    std::u16string digits;
+    for (char c : std::to_string(1000 + index)) digits.push_back(static_cast<char16_t>(c));
+    return u"8&5ce" + digits;
+}
+
+std::u16string ScenarioDevice::ContainerId() const {
+    std::u16string digits;
+    for (char c : std::to_string(10000000 + index)) digits.push_back(static_cast<char16_t>(c));
+    return u"{" + digits + u"-5ce0-4000-8000-000000000000}";
+}
+
+void RegisterTwin(const std::string& family, TwinBuilder builder) {
+    std::lock_guard<std::mutex> lock(Twins().lock);
+    Twins().builders[Lower(family)] = std::move(builder);
+}
+
+std::vector<std::string> RegisteredFamilies() {
+    std::lock_guard<std::mutex> lock(Twins().lock);
+    std::vector<std::string> out;
+    for (const auto& [name, builder] : Twins().builders) out.push_back(name);
+    return out;
+}
+
+bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    try {
+        const json doc = json::parse(jsonText);
+        const json& devices = doc.is_array() ? doc : doc.at("devices");
+        if (!devices.is_array()) return fail("\"devices\" is not a list");
+        int index = 0;
+        for (const json& d : devices) {
+            const ScenarioDevice dev = ParseDevice(d, index++);
+            TwinBuilder builder;
+            {
+                std::lock_guard<std::mutex> lock(Twins().lock);
+                auto it = Twins().builders.find(dev.family);
+                if (it == Twins().builders.end()) return fail("no virtual device of the family \"" + dev.family + "\"");
+                builder = it->second;
+            }
+            const std::vector<std::u16string> before = Paths(bus);
+            std::vector<std::shared_ptr<FeatureDevice>> made;
+            if (!builder(bus, dev, made)) return fail("device " + std::to_string(dev.index) + " does not fit its family");
+            for (auto& m : made) ApplyFaults(dev.faults, *m);
+            std::vector<std::u16string> added;
+            for (std::u16string& p : Paths(bus))
+                if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(std::move(p));
+            ApplyBusFaults(dev.faults, bus, added);
+        }
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return true;
+}
+
+bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return LoadScenario(bus, text.str(), error);
+}
+
+void RegisterBuiltInTwins() {
+    RegisterTwin("mouse", [](VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>&) {
+        PhysicalDevice phys;
+        phys.vendorId = d.vendorId ? d.vendorId : 0x045e;
+        phys.productId = d.productId ? d.productId : static_cast<std::uint16_t>(0x0100 + d.index);
+        phys.instance = d.Instance();
+        phys.containerId = d.ContainerId();
+        bus.Add(MouseCollection(phys, 0, d.product.value_or(u"Virtual Mouse"),
+                                d.manufacturer.value_or(u"Virtual Maker")));
+        return true;
+    });
+    RegisterTwin("loopback", [](VirtualBus& bus, const ScenarioDevice& d,
+                                std::vector<std::shared_ptr<FeatureDevice>>& made) {
+        const json j = json::parse(d.json);
+        auto it = WireByName().find(Lower(j.value("wire", std::string("ait"))));
+        if (it == WireByName().end()) return false;
+        auto dev = std::make_shared<LoopbackDevice>(it->second);
+        InterfaceSpec spec = FeatureInterface(d.vendorId ? d.vendorId : 0x1a2b,
+                                              d.productId ? d.productId : static_cast<std::uint16_t>(0x0200 + d.index),
+                                              d.Instance(), it->second);
+        if (d.product) spec.product = d.product;
+        if (d.manufacturer) spec.manufacturer = d.manufacturer;
+        spec.containerId = d.ContainerId();
+        dev->AddTo(bus, std::move(spec));
+        made.push_back(std::move(dev));
+        return true;
+    });
+}
+
+}  // namespace vdev

@@ -1,0 +1,87 @@
+// A lab scenario: a small JSON list of virtual devices by family, with their
+// identity and optional faults, loaded into the virtual bus. Each family's
+// twin registers a builder under its family name; the loader parses what all
+// devices share and hands the rest to that builder.
+//
+//   {"devices": [
+//     {"family": "ait", "vendorId": "0x1a2b", "productId": "0x0001",
+//      "code1": 1, "code2": 2, "code3": 3, "firmwareRev": 40,
+//      "product": "Receiver", "manufacturer": "Maker",
+//      "slots": [{"slot": 1, "model": 7}],
+//      "faults": {"busyReads": 3, "failFeatureRead": false}},
+//     {"family": "mouse", "product": "Office Mouse"}]}
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/virtual/feature_device.h"
+#include "testing/virtual/virtual_bus.h"
+
+namespace vdev {
+
+// One paired transmitter of a receiver.
+struct ScenarioSlot {
+    int slot = 0;  // 1 to 5
+    std::uint8_t model = 0;
+    std::vector<std::uint8_t> bytes;  // further slot bytes the family defines, from byte 3 on
+};
+
+struct ScenarioFaults {
+    int busyReads = 0;
+    bool busyForever = false;
+    int busyAfterCommand = 0;
+    bool noReply = false;
+    bool badReplyChecksum = false;
+    bool vanishMidCommand = false;
+    bool failFeatureRead = false;
+    int failOpens = 0;
+    std::uint32_t answerDelayMs = 0;
+};
+
+// What every device of a scenario has, whatever its family.
+struct ScenarioDevice {
+    std::string family;
+    int index = 0;  // position in the scenario: makes instance ids unique
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::optional<std::uint8_t> code1, code2, code3, type;
+    std::uint8_t firmwareRev = 0;
+    std::uint32_t version = 0;
+    std::optional<std::u16string> product, manufacturer, serial;
+    std::vector<ScenarioSlot> slots;
+    ScenarioFaults faults;
+    std::string json;  // the device's whole JSON object, for fields only its family knows
+
+    // A distinct instance id and container id for this device.
+    std::u16string Instance() const;
+    std::u16string ContainerId() const;
+};
+
+// Puts one scenario device on the bus (all its collections). Returns the
+// family devices it made, so the loader can apply the scenario's faults to
+// them; false when the device's description does not fit the family.
+using TwinBuilder =
+    std::function<bool(VirtualBus& bus, const ScenarioDevice& device, std::vector<std::shared_ptr<FeatureDevice>>& made)>;
+
+// Registers a family's builder under its name (lower case, as scenarios spell it).
+void RegisterTwin(const std::string& family, TwinBuilder builder);
+std::vector<std::string> RegisteredFamilies();
+
+// Loads the JSON text into the bus. False, with the reason in *error, when
+// the text is not a scenario or a device names an unknown family; devices
+// before the faulty one stay on the bus.
+bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* error);
+bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* error);
+
+// The built-in families: "mouse" (an ordinary mouse, one mouse collection)
+// and "loopback" (a vendor collection that echoes every command in the
+// framing named by its "wire" field: "ait", "gaming_8bit", ...).
+void RegisterBuiltInTwins();
+
+}  // namespace vdev
