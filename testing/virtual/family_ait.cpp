@@ -1,0 +1,78 @@
+// The AIT receiver, as its firmware answers: 9-byte feature reports whose
+// last byte is the XOR of bytes 1 to 7 (the base checks and seals them).
+#include <algorithm>
+
+#include "testing/virtual/family_twin_util.h"
+#include "testing/virtual/family_twins.h"
+
+namespace vdev {
+namespace {
+
+constexpr std::uint8_t kCommandQuery = 0x00;  // identify, report mode or unlock, by the bytes after it
+constexpr std::uint8_t kCommandButtonMask = 0x02;
+constexpr std::uint8_t kUnlockByte = 0x12;
+
+bool IsUnlock(std::span<const std::uint8_t> c) {
+    return std::all_of(c.begin() + 2, c.begin() + 8, [](std::uint8_t b) { return b == kUnlockByte; });
+}
+
+}  // namespace
+
+AitReceiver::AitReceiver(Identity id) : FeatureDevice(wire::kAit), id_(id) {}
+
+InterfaceSpec AitReceiver::Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const {
+    InterfaceSpec s = twin::Collection(vid, pid, instance, 1, 2, 9);
+    if (id_.string199) {
+        std::vector<std::uint8_t> str(256, 0);
+        str[0] = *id_.string199;
+        s.indexedStrings[199] = str;
+    }
+    return s;
+}
+
+bool AitReceiver::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply) {
+    if (c.size() < 9) return false;
+    reply[1] = c[1];
+    if (c[1] == kCommandQuery && IsUnlock(c)) {
+        unlocked_ = true;
+        return true;
+    }
+    if (c[1] == kCommandButtonMask) {
+        // Only an unlocked receiver takes a command, once.
+        if (unlocked_) masks.Add({c[2], c[4], c[3]});
+        unlocked_ = false;
+        return true;
+    }
+    if (c[1] != kCommandQuery) return true;
+    if (c[4] == 1 && id_.answersIr) {
+        reply[1] = 'I';
+        reply[2] = 'R';
+        reply[3] = id_.reportMode;
+        reply[4] = id_.irModel;
+        return true;
+    }
+    // Identify; firmware without the report mode answers it the same way.
+    const std::uint8_t identify[] = {0, 'A', 'J', id_.firmwareRev, id_.model, id_.info, id_.versionHigh, id_.versionMid};
+    std::copy(std::begin(identify), std::end(identify), reply.begin());
+    return true;
+}
+
+void RegisterAitTwin() {
+    RegisterTwin("ait", [](VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+        AitReceiver::Identity id;
+        id.firmwareRev = d.firmwareRev;
+        id.model = d.code3.value_or(0);
+        id.irModel = d.code3.value_or(0);
+        id.versionHigh = static_cast<std::uint8_t>(d.version >> 16);
+        id.versionMid = static_cast<std::uint8_t>(d.version >> 8);
+        id.answersIr = twin::Field(d, "answersIr", 1) != 0;
+        if (const int s = twin::Field(d, "string199", -1); s >= 0) id.string199 = static_cast<std::uint8_t>(s);
+        auto dev = std::make_shared<AitReceiver>(id);
+        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0100), d.Instance());
+        dev->AddTo(bus, twin::Dress(spec, d));
+        made.push_back(dev);
+        return true;
+    });
+}
+
+}  // namespace vdev
