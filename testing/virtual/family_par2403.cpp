@@ -55,7 +55,7 @@ InterfaceSpec Par2403Receiver::Interface(std::uint16_t vid, std::uint16_t pid, c
 }
 
 bool Par2403Receiver::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply) {
-    reply[1] = c[1];
+    reply[1] = c[1] & 0x7F;  // bit 7 of the status would say busy
     if (Starts(c, kUnlock)) {
         unlocked_ = true;
     } else if (Starts(c, kLock)) {
