@@ -104,7 +104,10 @@ InsertOutcome InsertLocked(AM_ITEM_DEF& rec) {
     // The generic detector's own "not listed yet" test is repeated here under
     // the lock, so two collections of one mouse identified at the same moment
     // still end as one record.
-    bool duplicate = check.duplicate || PathListed(l, rec);
+    // A family record takes the place of a generic record of the same
+    // interface too: its path being listed is no duplicate then.
+    const bool replacesSamePath = !check.supersededPath.empty() && check.supersededPath == FieldText(rec.path);
+    bool duplicate = check.duplicate || (PathListed(l, rec) && !replacesSamePath);
     if (IsGeneric(rec) && !duplicate) duplicate = FindByPathLocked(FieldText(rec.path).c_str(), 0) != nullptr;
     if (!duplicate) {
         rec.uniqueId = l.nextUniqueId < 10 ? 10 : l.nextUniqueId;

@@ -153,6 +153,26 @@ TEST(IdentificationEdges, FaultsDuringTheQueriesPassTheDeviceOn) {
     }
 }
 
+TEST(IdentificationEdges, AFamilyRecordReplacesTheGenericRecordOfTheSameInterface) {
+    StartLibrary(0);
+    // A receiver busy at its first identification is listed as a mouse; once
+    // it answers, identifying it again lists it under its family instead.
+    auto ait = std::make_shared<vdev::AitReceiver>(vdev::AitReceiver::Identity{});
+    ait->busyForever = true;
+    const Placed p = Place(ait, 0x1a2b, 0x0100, Instance(1));
+    std::u16string container;
+    ASSERT_TRUE(vdev::Bus().ContainerIdOf(p.path, container));
+    amlib::SetContainerId(p.path, container);
+    ASSERT_TRUE(amlib::IdentifyPath(p.path));
+    ASSERT_EQ(AM_GetDeviceInfoByIndex(0).type, 254u);
+    ait->busyForever = false;
+    ASSERT_TRUE(amlib::IdentifyPath(p.path));
+    ASSERT_EQ(AM_GetDeviceCount(), 1);
+    EXPECT_EQ(AM_GetDeviceInfoByIndex(0).type, 1u);
+    EXPECT_EQ(AM_GetDeviceLogicCount(), 1);
+    EXPECT_EQ(AM_GetDeviceLogicInfoByIndex(0).type, 1u);
+}
+
 std::vector<AM_FILTER_DEF> EveryKind() {
     std::vector<AM_FILTER_DEF> f;
     for (std::uint8_t kind : {10, 1, 7, 3, 4, 5, 2, 11, 12, 13, 14, 15, 16, 6, 9, 250, 254}) f.push_back(FilterEntry(kind));

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "testing/virtual/scenario.h"
 #include "tests/devices/test_identification_fixture.h"
 
 using namespace devtest;
@@ -60,7 +61,12 @@ TEST(MixedBus, RepeatedPassesListEveryDeviceOnce) {
 }
 
 bool WaitUntilListed(const Listing& expected) {
-    return ts::WaitForEvents([&](const auto&) { return Listed() == expected; }, kWaitMs);
+    if (ts::WaitForEvents([&](const auto&) { return Listed() == expected; }, kWaitMs)) return true;
+    for (const auto& [path, type] : Listed())
+        if (!expected.count({path, type})) ADD_FAILURE() << "listed too: " << std::string(path.begin(), path.end()) << " as " << type;
+    for (const auto& [path, type] : expected)
+        if (!Listed().count({path, type})) ADD_FAILURE() << "missing: " << std::string(path.begin(), path.end()) << " as " << type;
+    return false;
 }
 
 TEST(MixedBus, ArrivalsDuringPassesAndRemovalsBetweenThemKeepTheListRight) {
@@ -118,6 +124,48 @@ TEST(MixedBus, QueriesFromOtherThreadsDuringPassesSeeWholeRecords) {
     reader.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(Listed(), bus.expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The lab's example: one device of every family by name, and a mouse.
+constexpr char kEveryFamily[] = R"({"devices": [
+  {"family": "am", "code3": 33, "name": "AM Presenter"},
+  {"family": "ait", "code3": 18, "firmwareRev": 41, "string199": 1},
+  {"family": "mosart", "win8": true, "firmwareRev": 9, "vendorId": "0x056E"},
+  {"family": "gaming_arm", "code3": 5},
+  {"family": "gaming_g4", "code3": 3, "firmwareRev": 30},
+  {"family": "par2801", "code3": 7, "kind": 64},
+  {"family": "par2403", "code3": 48, "slots": [{"slot": 1, "model": 49}, {"slot": 3, "model": 51}]},
+  {"family": "par2403", "kind": 1, "name": "PAR single"},
+  {"family": "bt", "code3": 2},
+  {"family": "muchip"},
+  {"family": "nordic"},
+  {"family": "keyboard"},
+  {"family": "mouse", "product": "Office Mouse"}
+]})";
+
+TEST(MixedBus, AScenarioOfEveryFamilyListsEachDeviceWithItsTypeAndName) {
+    vdev::RegisterFamilyTwins();
+    std::string error;
+    ASSERT_TRUE(vdev::LoadScenario(vdev::Bus(), kEveryFamily, &error)) << error;
+    StartLibrary();
+    EXPECT_EQ(EnumerateAndWait(), 13);
+    std::set<std::pair<std::uint32_t, std::u16string>> listed;
+    for (int i = 0; i < AM_GetDeviceCount(); ++i) {
+        const AM_ITEM_DEF rec = AM_GetDeviceInfoByIndex(static_cast<unsigned>(i));
+        listed.insert({rec.type, NameOf(rec)});
+    }
+    const std::set<std::pair<std::uint32_t, std::u16string>> expected = {
+        {10, u"AM Presenter"}, {1, u"AIT RX(插拔對碼)"}, {7, u"Mosart Win8"},  {3, u"Gaming RX[ARM model 5]"},
+        {5, u"G4 model 3"},    {12, u"PAR2801 model 7"}, {14, u"PAR_RX"},      {16, u"PAR single"},
+        {6, u"BT model 2"},    {8, u"Muchip RX"},        {9, u"Nordic RX"},    {250, u"TZR-PL846NV"},
+        {254, u"Mouse"},
+    };
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(AM_GetDeviceLogicCount(), 15);
 }
 
 }  // namespace

@@ -1,54 +1,21 @@
-// The gaming ARM device and the gaming G4 mouse, as their firmware answers:
-// identity strings, and EEPROM reads and writes by command.
+// The gaming G4 mouse, as its firmware answers: identity in indexed strings
+// 199 and 198, EEPROM staged six bytes at a time and committed.
 #include <algorithm>
 
 #include "testing/virtual/family_twin_util.h"
 #include "testing/virtual/family_twins.h"
 
 namespace vdev {
+
 namespace {
 
-constexpr std::uint8_t kFirst8BitLine = 11;  // line bytes below it: the 8-bit line
-// ARM line: 00 02 lo hi n reads, 00 03 lo hi n data writes; the 8-bit line
-// puts 01 before the same sub-commands.
-constexpr std::uint8_t kArmRead = 0x02, kArmWrite = 0x03, k8BitPrefix = 0x01;
-// G4: 00 05 01 lo hi bank n 12 reads six bytes; 00 09 offset d0..d5 stages;
+// 00 05 01 lo hi bank n 12 reads six bytes; 00 09 offset d0..d5 stages;
 // 00 05 02 lo hi bank n 12 commits; 00 04 ... asks for the DPI stage.
 constexpr std::uint8_t kG4Eeprom = 0x05, kG4Read = 0x01, kG4Commit = 0x02, kG4Stage = 0x09, kG4Query = 0x04;
 
-std::uint32_t Address(std::uint8_t lo, std::uint8_t hi, std::uint8_t bank = 0) { return lo | (hi << 8) | (bank << 16); }
+std::uint32_t Address(std::uint8_t lo, std::uint8_t hi, std::uint8_t bank) { return lo | (hi << 8) | (bank << 16); }
 
 }  // namespace
-
-GamingArmDevice::GamingArmDevice(Identity id) : FeatureDevice(wire::kGamingArm), id_(id) {}
-
-InterfaceSpec GamingArmDevice::Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const {
-    InterfaceSpec s = twin::Collection(vid, pid, instance, 0xFF18, 1, 64);
-    std::vector<std::uint8_t> str(256, 0);
-    const std::uint8_t head[] = {0, 0, 'A', 'G', id_.line, id_.firmwareRev, id_.detail, id_.code3, id_.code1, id_.code2};
-    std::copy(std::begin(head), std::end(head), str.begin());
-    str[21] = id_.byte21;
-    str[24] = id_.rateByte;
-    s.indexedStrings[199] = str;
-    return s;
-}
-
-bool GamingArmDevice::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply) {
-    const bool line8 = id_.line < kFirst8BitLine;
-    std::size_t at = 1;
-    if (line8 && c[at++] != k8BitPrefix) return true;
-    reply[1] = c[at];
-    const std::uint8_t sub = c[at];
-    const std::uint32_t address = Address(c[at + 1], c[at + 2]);
-    const std::size_t n = std::min<std::size_t>(c[at + 3], 32);
-    if (sub == kArmRead) {
-        const std::vector<std::uint8_t> bytes = eeprom.Get(address, n);
-        std::copy(bytes.begin(), bytes.end(), reply.begin() + 2);
-    } else if (sub == kArmWrite) {
-        eeprom.Put(address, c.subspan(at + 4, std::min(n, c.size() - at - 5)));
-    }
-    return true;
-}
 
 GamingG4Mouse::GamingG4Mouse(Identity id) : FeatureDevice(wire::kGamingG4), id_(id) {}
 
@@ -84,26 +51,6 @@ bool GamingG4Mouse::Answer(std::span<const std::uint8_t> c, std::vector<std::uin
         reply[4] = dpi[1];
     }
     return true;
-}
-
-void RegisterGamingArmTwin() {
-    RegisterTwin("gaming_arm", [](VirtualBus& bus, const ScenarioDevice& d,
-                                  std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        GamingArmDevice::Identity id;
-        id.line = static_cast<std::uint8_t>(twin::Field(d, "line", 20));
-        id.firmwareRev = d.firmwareRev;
-        id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
-        id.code3 = d.code3.value_or(0);
-        id.code1 = d.code1.value_or(0);
-        id.code2 = d.code2.value_or(0);
-        auto dev = std::make_shared<GamingArmDevice>(id);
-        const std::uint8_t dpi[] = {0, 0, 0, 4, 4, 8, 8, 16, 16, 32, 32};
-        dev->eeprom.Put(0, dpi);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0300), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
 }
 
 void RegisterGamingG4Twin() {
