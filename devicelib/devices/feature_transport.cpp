@@ -58,7 +58,9 @@ bool ReadStatus(plat::HidBus& bus, plat::HidHandle h, const Framing& f, std::spa
     return bus.GetFeature(h, into.data(), into.size());
 }
 
-// Step 2: the status before sending. Returns 0 to go on sending, else the
+constexpr int kGoOn = -1;
+
+// Step 2: the status before sending. Returns kGoOn to go on sending, else the
 // call's result.
 int PollBeforeSend(plat::HidBus& bus, plat::HidHandle h, const Framing& f, std::span<std::uint8_t> reply,
                    std::uint32_t flags) {
@@ -67,7 +69,7 @@ int PollBeforeSend(plat::HidBus& bus, plat::HidHandle h, const Framing& f, std::
     for (int read = 1;; ++read) {
         if (!ReadStatus(bus, h, f, status)) return kTransportFailed;
         if ((flags & kFirstStatus) == kFirstStatus || !IsBusy(status)) {
-            if ((flags & kReadOnly) == 0) return 0;
+            if ((flags & kReadOnly) == 0) return kGoOn;
             std::copy(status.begin(), status.end(), reply.begin());
             return kTransportDone;
         }
@@ -133,7 +135,8 @@ int SendFeatureCommand(plat::HidHandle h, const Framing& f, std::span<std::uint8
     request[0] = f.reportId;
 
     if ((flags & kFirstStatus) != kSkipBusyPoll) {
-        if (const int result = PollBeforeSend(bus, h, f, reply, flags)) return result;
+        const int result = PollBeforeSend(bus, h, f, reply, flags);
+        if (result != kGoOn) return result;
     }
 
     SendLock lock(f);

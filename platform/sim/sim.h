@@ -12,6 +12,15 @@
 
 namespace sim {
 
+// ---- time ----
+// On the calling thread only: plat::SleepMs returns at once and moves this
+// thread's plat::NowMs forward by the time asked, so a test runs a
+// transport's polls and budgets without waiting for them. Other threads keep
+// real time.
+void SetFastSleep(bool on);
+// What plat::SleepMs was asked to sleep on this thread since SetFastSleep.
+std::uint64_t SleptMs();
+
 // ---- system facts ----
 // The "CurrentBuild" value; nullopt makes the value unreadable.
 void SetWindowsBuild(std::optional<std::u16string> build);
