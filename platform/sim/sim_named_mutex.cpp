@@ -16,7 +16,7 @@
 namespace plat {
 
 struct NamedMutex {
-    std::timed_mutex local;
+    std::mutex local;
     int fd = -1;
 };
 
@@ -42,7 +42,13 @@ NamedMutex* CreateNamedMutex(const char16_t* name) {
 bool LockNamedMutex(NamedMutex* m, std::uint32_t timeoutMs) {
     if (!m) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!m->local.try_lock_until(deadline)) return false;
+    // try_lock in a loop rather than try_lock_until: the thread sanitizer
+    // does not see the clock-based lock that try_lock_until uses, and then
+    // reports every unlock as one of an unlocked mutex.
+    while (!m->local.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (m->fd < 0) return true;
     for (;;) {
         if (::flock(m->fd, LOCK_EX | LOCK_NB) == 0) return true;
