@@ -13,6 +13,7 @@
 #include "devicelib/devices/families.h"
 #include "devicelib/devices/identification.h"
 #include "devicelib/util/text.h"
+#include "platform/sim/sim.h"
 #include "testing/virtual/virtual_bus.h"
 
 namespace {
@@ -26,8 +27,8 @@ public:
     bool Fill(std::uint8_t* out, std::size_t n) {
         if (pos_ >= data_.size()) return false;
         const std::size_t k = std::min(n, data_.size() - pos_);
-        std::memcpy(out, data_.data() + pos_, k);
-        std::memset(out + k, 0, n - k);
+        if (k) std::memcpy(out, data_.data() + pos_, k);
+        if (n > k) std::memset(out + k, 0, n - k);
         pos_ += k;
         return true;
     }
@@ -56,7 +57,7 @@ public:
     }
     plat::TransferState ReadTransfer(std::uint8_t* buf, std::size_t len, std::size_t* got) override {
         if (got) *got = 0;
-        const std::uint8_t how = r_->Byte() % 4;
+        const std::uint8_t how = r_->Byte() % 8;
         if (how == 0) return plat::TransferState::Pending;
         if (how == 1 || !r_->Fill(buf, len)) return plat::TransferState::Failed;
         if (got) *got = len;
@@ -84,7 +85,7 @@ std::optional<std::u16string> Text(Reader& r) {
 void IndexedString(Reader& r, vdev::InterfaceSpec& spec, std::uint32_t index) {
     const std::uint8_t how = r.Byte();
     if (how % 2 == 0) return;
-    std::vector<std::uint8_t> s(r.Word() % 1200, 0);
+    std::vector<std::uint8_t> s(1 + r.Word() % 1200, 0);
     r.Fill(s.data(), s.size());
     static const char* const kTags[] = {"", "AG", "ARG", "AP", "23"};
     const char* tag = kTags[(how / 2) % 5];
@@ -126,6 +127,9 @@ constexpr Detector kDetectors[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The detectors' pauses and polls run without waiting on this thread.
+    static const bool fast = (sim::SetFastSleep(true), true);
+    (void)fast;
     vdev::VirtualBus& bus = vdev::Bus();
     bus.RemoveAll();
     amlib::ClearLists();
