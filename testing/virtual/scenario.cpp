@@ -181,14 +181,20 @@ bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* err
         const json& devices = doc.is_array() ? doc : doc.at("devices");
         if (!devices.is_array()) return fail("\"devices\" is not a list");
         int index = 0;
+        std::string skipped;
         for (const json& d : devices) {
             const ScenarioDevice dev = ParseDevice(d, index++);
             TwinBuilder builder;
             {
                 std::lock_guard<std::mutex> lock(Twins().lock);
                 auto it = Twins().builders.find(dev.family);
-                if (it == Twins().builders.end()) return fail("no virtual device of the family \"" + dev.family + "\"");
-                builder = it->second;
+                if (it != Twins().builders.end()) builder = it->second;
+            }
+            // A family without a virtual device leaves its entry out; the
+            // rest of the scenario still loads.
+            if (!builder) {
+                skipped += (skipped.empty() ? "" : ", ") + dev.family;
+                continue;
             }
             const std::vector<std::u16string> before = Paths(bus);
             std::vector<std::shared_ptr<FeatureDevice>> made;
@@ -199,6 +205,7 @@ bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* err
                 if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(std::move(p));
             ApplyBusFaults(dev.faults, bus, added);
         }
+        if (!skipped.empty()) return fail("no virtual device of the families " + skipped + "; left out");
     } catch (const std::exception& e) {
         return fail(e.what());
     }
