@@ -41,8 +41,13 @@ std::uint32_t Number(const json& v, const char* field) {
     if (v.is_string()) {
         const std::string text = v.get<std::string>();
         std::size_t used = 0;
-        const unsigned long n = std::stoul(text, &used, 0);
-        if (used == text.size()) return static_cast<std::uint32_t>(n);
+        unsigned long n = 0;
+        try {
+            n = std::stoul(text, &used, 0);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used > 0 && used == text.size() && text[0] != '-') return static_cast<std::uint32_t>(n);
     }
     throw std::invalid_argument(std::string("\"") + field + "\" is not a number");
 }
