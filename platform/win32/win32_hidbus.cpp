@@ -7,22 +7,24 @@ extern "C" {
 #include <hidpi.h>
 }
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/hidbus.h"
 
 namespace plat {
 
-struct HidDevice {
-    HANDLE handle;
-};
-
+// A handle of the operating system's bus is the interface's file handle
+// itself, so a client that opened an interface with CreateFileW can hand it
+// to the exported transports. HidDevice is never defined here.
 namespace {
+
+HidHandle FromOs(HANDLE h) { return reinterpret_cast<HidHandle>(h); }
 
 constexpr DWORD kBaseContainerIdProperty = 36;  // SPDRP_BASE_CONTAINERID
 
 const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
-HANDLE H(HidHandle h) { return h ? h->handle : INVALID_HANDLE_VALUE; }
+HANDLE H(HidHandle h) { return h ? reinterpret_cast<HANDLE>(h) : INVALID_HANDLE_VALUE; }
 
 bool SameText(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size()) return false;
@@ -117,17 +119,15 @@ public:
             return nullptr;
         }
         if (error) *error = kHidOk;
-        return new HidDevice{h};
+        return FromOs(h);
     }
 
     void Close(HidHandle h) override {
-        if (!h) return;
-        CloseHandle(h->handle);
-        delete h;
+        if (h) CloseHandle(H(h));
     }
 
     void CancelIo(HidHandle h) override {
-        if (h) ::CancelIo(h->handle);
+        if (h) ::CancelIo(H(h));
     }
 
     bool GetCaps(HidHandle h, HidCaps& out) override {
@@ -201,7 +201,119 @@ public:
         const BOOL started = ReadFile(H(h), buf, static_cast<DWORD>(len), nullptr, &ov);
         return FinishOverlapped(H(h), ov, started, timeoutMs, got);
     }
+
+    HidTransfer* BeginWrite(HidHandle h, const std::uint8_t* buf, std::size_t len, std::uint32_t* error) override {
+        return Begin(h, buf, nullptr, len, error);
+    }
+    HidTransfer* BeginRead(HidHandle h, std::uint8_t* buf, std::size_t len, std::uint32_t* error) override {
+        return Begin(h, nullptr, buf, len, error);
+    }
+    bool WaitTransfer(HidTransfer* t, std::uint32_t ms) override;
+    TransferState PollTransfer(HidTransfer* t, std::size_t* count, std::uint32_t* error) override;
+    void EndTransfer(HidTransfer* t) override;
+
+private:
+    HidTransfer* Begin(HidHandle h, const std::uint8_t* source, std::uint8_t* target, std::size_t len,
+                       std::uint32_t* error);
 };
+
+// The transfer owns its OVERLAPPED, event and bytes: a driver that completes
+// after we gave up writes into memory that is still ours, never into the
+// caller's buffer.
+struct Win32Transfer final : HidTransfer {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    OVERLAPPED ov = {};
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t* target = nullptr;  // a read's destination, filled when it is done
+    bool finished = false;
+    bool ok = false;
+    DWORD count = 0;
+    DWORD error = ERROR_SUCCESS;
+};
+
+// How long a cancelled transfer may take to let go of its memory before it
+// is left to the system (its memory is then never freed, never reused).
+constexpr DWORD kCancelSettleMs = 100;
+
+HidTransfer* OsBus::Begin(HidHandle h, const std::uint8_t* source, std::uint8_t* target, std::size_t len,
+                          std::uint32_t* error) {
+    if (!h) {
+        if (error) *error = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    auto* t = new Win32Transfer;
+    t->file = H(h);
+    t->target = target;
+    if (source) {
+        t->bytes.assign(source, source + len);
+    } else {
+        t->bytes.assign(len, 0);
+    }
+    // Manual reset, created signalled and reset before use.
+    t->ov.hEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (!t->ov.hEvent) {
+        if (error) *error = GetLastError();
+        delete t;
+        return nullptr;
+    }
+    ResetEvent(t->ov.hEvent);
+    const BOOL started = source ? WriteFile(t->file, t->bytes.data(), static_cast<DWORD>(len), nullptr, &t->ov)
+                                : ReadFile(t->file, t->bytes.data(), static_cast<DWORD>(len), nullptr, &t->ov);
+    const DWORD why = started ? ERROR_SUCCESS : GetLastError();
+    if (!started && why != ERROR_IO_PENDING) {
+        CloseHandle(t->ov.hEvent);
+        delete t;
+        if (error) *error = why;
+        return nullptr;
+    }
+    if (error) *error = kHidOk;
+    return t;
+}
+
+bool OsBus::WaitTransfer(HidTransfer* base, std::uint32_t ms) {
+    auto* t = dynamic_cast<Win32Transfer*>(base);
+    return !t || WaitForSingleObject(t->ov.hEvent, ms) == WAIT_OBJECT_0;
+}
+
+TransferState OsBus::PollTransfer(HidTransfer* base, std::size_t* count, std::uint32_t* error) {
+    auto* t = dynamic_cast<Win32Transfer*>(base);
+    if (!t) return TransferState::Failed;
+    if (!t->finished) {
+        DWORD done = 0;
+        if (GetOverlappedResult(t->file, &t->ov, &done, FALSE)) {
+            t->finished = t->ok = true;
+            t->count = done;
+            t->error = ERROR_SUCCESS;
+            if (t->target) std::copy_n(t->bytes.data(), std::min<std::size_t>(done, t->bytes.size()), t->target);
+        } else if ((t->error = GetLastError()) != ERROR_IO_INCOMPLETE) {
+            t->finished = true;
+            t->count = done;
+        }
+    }
+    if (count) *count = t->count;
+    if (error) *error = t->finished ? t->error : kHidErrorIoIncomplete;
+    if (!t->finished) return TransferState::Pending;
+    return t->ok ? TransferState::Done : TransferState::Failed;
+}
+
+void OsBus::EndTransfer(HidTransfer* base) {
+    auto* t = dynamic_cast<Win32Transfer*>(base);
+    if (!t) {
+        delete base;
+        return;
+    }
+    if (!t->finished) {
+        CancelIoEx(t->file, &t->ov);
+        DWORD done = 0;
+        if (WaitForSingleObject(t->ov.hEvent, kCancelSettleMs) != WAIT_OBJECT_0 &&
+            !GetOverlappedResult(t->file, &t->ov, &done, FALSE) && GetLastError() == ERROR_IO_INCOMPLETE) {
+            // The driver holds on to the transfer: its memory stays its own.
+            return;
+        }
+    }
+    CloseHandle(t->ov.hEvent);
+    delete t;
+}
 
 }  // namespace
 

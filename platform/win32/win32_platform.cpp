@@ -117,6 +117,19 @@ struct NamedMutex {
 
 NamedMutex* CreateNamedMutex(const char16_t* name) {
     HANDLE h = CreateMutexW(nullptr, FALSE, W(name));
+    // Wine resolves the session namespace only as "Local\" (Windows takes
+    // any case): a name spelt "LOCAL\..." is retried in that spelling, which
+    // names the same object on Windows.
+    if (!h && name && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        std::u16string n(name);
+        std::u16string prefix = n.substr(0, 6);
+        for (char16_t& c : prefix)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        if (n.size() > 6 && prefix == u"local\\") {
+            n.replace(0, 6, u"Local\\");
+            h = CreateMutexW(nullptr, FALSE, W(n.c_str()));
+        }
+    }
     return h ? new NamedMutex{h} : nullptr;
 }
 

@@ -41,8 +41,13 @@ std::uint32_t Number(const json& v, const char* field) {
     if (v.is_string()) {
         const std::string text = v.get<std::string>();
         std::size_t used = 0;
-        const unsigned long n = std::stoul(text, &used, 0);
-        if (used == text.size()) return static_cast<std::uint32_t>(n);
+        unsigned long n = 0;
+        try {
+            n = std::stoul(text, &used, 0);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used > 0 && used == text.size() && text[0] != '-') return static_cast<std::uint32_t>(n);
     }
     throw std::invalid_argument(std::string("\"") + field + "\" is not a number");
 }
@@ -181,14 +186,20 @@ bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* err
         const json& devices = doc.is_array() ? doc : doc.at("devices");
         if (!devices.is_array()) return fail("\"devices\" is not a list");
         int index = 0;
+        std::string skipped;
         for (const json& d : devices) {
             const ScenarioDevice dev = ParseDevice(d, index++);
             TwinBuilder builder;
             {
                 std::lock_guard<std::mutex> lock(Twins().lock);
                 auto it = Twins().builders.find(dev.family);
-                if (it == Twins().builders.end()) return fail("no virtual device of the family \"" + dev.family + "\"");
-                builder = it->second;
+                if (it != Twins().builders.end()) builder = it->second;
+            }
+            // A family without a virtual device leaves its entry out; the
+            // rest of the scenario still loads.
+            if (!builder) {
+                skipped += (skipped.empty() ? "" : ", ") + dev.family;
+                continue;
             }
             const std::vector<std::u16string> before = Paths(bus);
             std::vector<std::shared_ptr<FeatureDevice>> made;
@@ -199,6 +210,7 @@ bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* err
                 if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(std::move(p));
             ApplyBusFaults(dev.faults, bus, added);
         }
+        if (!skipped.empty()) return fail("no virtual device of the families " + skipped + "; left out");
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -74,8 +74,9 @@ void RegisterTwin(const std::string& family, TwinBuilder builder);
 std::vector<std::string> RegisteredFamilies();
 
 // Loads the JSON text into the bus. False, with the reason in *error, when
-// the text is not a scenario or a device names an unknown family; devices
-// before the faulty one stay on the bus.
+// the text is not a scenario (devices before the faulty one stay on the bus)
+// or a device names a family without a virtual device (that device is left
+// out, the others are loaded).
 bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* error);
 bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* error);
 

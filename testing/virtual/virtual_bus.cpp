@@ -142,8 +142,14 @@ int VirtualBus::OpensOf(const std::u16string& path) {
 void VirtualBus::SetPopulator(std::function<void(VirtualBus&)> populate) { populate_ = std::move(populate); }
 
 void VirtualBus::PopulateOnce() {
-    if (!populate_) return;
-    std::call_once(populated_, [this] { populate_(*this); });
+    if (!populate_ || populated_.load(std::memory_order_acquire)) return;
+    // Other threads wait until the bus is filled; the populator's own calls
+    // of the bus (it enumerates what it added) pass straight through.
+    std::lock_guard<std::recursive_mutex> lock(populateLock_);
+    if (populating_ || populated_.load(std::memory_order_relaxed)) return;
+    populating_ = true;
+    populate_(*this);
+    populated_.store(true, std::memory_order_release);
 }
 
 bool VirtualBus::EnumerateInterfaces(std::vector<plat::HidInterface>& out) {

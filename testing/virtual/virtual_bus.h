@@ -142,7 +142,9 @@ private:
     std::atomic<int> openHandles_{0};
     std::atomic<int> liveTransfers_{0};
     std::atomic<int> cancelledTransfers_{0};
-    std::once_flag populated_;
+    std::recursive_mutex populateLock_;
+    bool populating_ = false;  // guarded by populateLock_
+    std::atomic<bool> populated_{false};
     std::function<void(VirtualBus&)> populate_;
     void PopulateOnce();
 };
