@@ -57,7 +57,9 @@ void RegisterPar2801Twin() {
         id.code3 = d.code3.value_or(0);
         id.firmwareRev = d.firmwareRev;
         id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
-        id.kind = static_cast<std::uint8_t>(twin::Field(d, "kind", 0));
+        // The kind bits of reply byte 7, from "kind" or from the type they give.
+        const int fromType = d.type == 11 ? 0x80 : d.type == 12 ? 0x40 : d.type == 13 ? 0xC0 : 0;
+        id.kind = static_cast<std::uint8_t>(twin::Field(d, "kind", fromType));
         id.extendedInfo = twin::Field(d, "extendedInfo", 1) != 0;
         auto dev = std::make_shared<Par2801Device>(id);
         InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x2800), d.Instance());
