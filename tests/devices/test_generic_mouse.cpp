@@ -81,7 +81,8 @@ TEST(GenericMouse, FilterWithoutKind254ListsNoMouseAndClosesTheDevice) {
     StartLibrary(0, {FilterEntry(1)});
     const vdev::PhysicalDevice dev = Device(0x0002, u"7&aaaa");
     vdev::Bus().Add(vdev::MouseCollection(dev, 1));
-    EXPECT_FALSE(amlib::IdentifyPath(dev.PathOf(1)));
+    // Detector 11 alone: the family detectors before it open the device too.
+    EXPECT_NE(amlib::DetectGenericMouse(dev.PathOf(1)), 0);
     EXPECT_EQ(vdev::Bus().OpensOf(dev.PathOf(1)), 1);
     EXPECT_EQ(vdev::Bus().OpenHandles(), 0);
 }
@@ -109,7 +110,8 @@ TEST(GenericMouse, DeviceFaultsEndWithoutARecordOrALeakedHandle) {
         SCOPED_TRACE(c.what);
         const vdev::PhysicalDevice dev = Device(pid++, u"7&aaaa");
         c.arm(vdev::Bus().Add(vdev::MouseCollection(dev, 1)));
-        EXPECT_EQ(amlib::IdentifyPath(dev.PathOf(1)), c.listed);
+        // Detector 11 alone, so the fault meets its own open and calls.
+        EXPECT_EQ(amlib::DetectGenericMouse(dev.PathOf(1)) == 0, c.listed);
         EXPECT_EQ(AM_GetDeviceCount(), c.listed ? 1 : 0);
         EXPECT_EQ(vdev::Bus().OpenHandles(), 0);
         amlib::ClearLists();
