@@ -3,12 +3,14 @@
 // record's operation table; a record without that entry, or no record at all,
 // gives the command's "unsupported" answer and sends nothing. The report
 // interval acts by family instead of through the table.
+#include <array>
 #include <cstring>
 #include <mutex>
 
 #include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_list.h"
+#include "devicelib/devices/family_par2403_settings.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/devices/settings_commands.h"
@@ -44,6 +46,27 @@ bool PathOf(const AM_ITEM_DEF& rec, std::u16string& path) {
     if (rec.uniqueId == 0) return false;
     path = FieldText(rec.path);
     return !path.empty();
+}
+
+// Only a transmitter whose slot says kind 3 keeps a report interval; it
+// takes it through the receiver's transmitter channel.
+int TransmitterReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
+    if (rec.txIndex == 0 || rec.txIndex >= kSlotCount || rec.slots[rec.txIndex].bytes[0] != kTxSlotKindWithInterval)
+        return kUnsupported256;
+    WriteEepromByte(rec.uniqueId, kReportIntervalAddress, v);
+    std::u16string path;
+    if (!PathOf(rec, path)) return 1;
+    OpenedDevice dev(path, DeviceMode::Query);
+    if (!dev) return 1;
+    std::array<std::uint8_t, 65> unlock = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
+    std::array<std::uint8_t, 65> lock = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
+    std::array<std::uint8_t, 65> reply{};
+    const std::uint8_t command[] = {0x0A, 0x02, 0x00, 0x00};
+    std::uint8_t answer[32];
+    SendFeatureCommand(dev.get(), framing::kPar2403, unlock, reply, kPar2403BudgetMs, 0);
+    par2403::TransmitterChannel(dev.get(), rec.txIndex, command, kPar2403BudgetMs, answer);
+    SendFeatureCommand(dev.get(), framing::kPar2403, lock, reply, kPar2403BudgetMs, 0);
+    return 1;
 }
 
 }  // namespace
@@ -172,10 +195,7 @@ AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milli
         }
         case kTypePar2403Rx14:
         case kTypePar2403Rx15:
-            // The transmitters take it through the receiver's transmitter
-            // channel, which comes with the EEPROM work; until then: unsupported.
-            (void)kTxSlotKindWithInterval;
-            return kUnsupported256;
+            return TransmitterReportInterval(rec, v);
         default:
             return kUnsupported256;
     }

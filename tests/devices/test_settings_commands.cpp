@@ -675,3 +675,46 @@ TEST(SettingsPar2403, RefreshAddsChangesAndRemovesTransmitters) {
         EXPECT_EQ(amlib::FindLogicByUniqueIdLocked(r.id + 3)->bufferB[5], 0);
     }
 }
+
+// The single device takes 00 0A 02 between unlock and lock; a transmitter
+// whose slot kind is 3 takes 0A 02 00 00 through the receiver; any other
+// transmitter, and the receiver itself, has no report interval.
+TEST(SettingsPar2403, ReportIntervalBySlotKindAndType) {
+    StartLibrary(0);
+    RxRig r = PlaceReceiver(ReceiverWithSlots1And3());
+    {
+        std::lock_guard<std::mutex> lock(amlib::Lists().lock);
+        AM_ITEM_DEF* tx3 = amlib::FindLogicByUniqueIdLocked(r.id + 3);
+        ASSERT_NE(tx3, nullptr);
+        tx3->slots[3].bytes[0] = 3;
+        tx3->ops.eepromWrite = RecordEepromWrite;
+    }
+    gEepromWrites.clear();
+    EXPECT_EQ(AM_SetReportInterval(r.id, 1.0f), 256);
+    EXPECT_EQ(AM_SetReportInterval(r.id + 1, 1.0f), 256);
+    EXPECT_TRUE(r.twin->Log().empty());
+    EXPECT_TRUE(gEepromWrites.empty());
+
+    EXPECT_EQ(AM_SetReportInterval(r.id + 3, 10.0f), 1);
+    ASSERT_EQ(gEepromWrites.size(), 1u);
+    EXPECT_EQ(gEepromWrites[0], (std::pair<unsigned, Bytes>{60u, {255}}));
+    const auto relayed = r.twin->Relayed();
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_EQ(relayed[0], (std::pair<int, Bytes>{3, {0x0A, 0x02, 0x00, 0x00}}));
+    const auto log = r.twin->Log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.front().bytes, kRxUnlock);
+    EXPECT_EQ(log.back().bytes, kRxLock);
+}
+
+TEST(SettingsPar2403, ReportIntervalOnTheSingleDevice) {
+    StartLibrary(0);
+    vdev::Par2403Receiver::Identity single;
+    single.kind = 1;
+    RxRig r = PlaceReceiver(single);
+    ASSERT_EQ(AM_GetDeviceInfoByUinqueID(r.id).type, 16u);
+    EXPECT_EQ(AM_SetReportInterval(r.id, 0.5f), 1);
+    std::vector<Bytes> sent;
+    for (const auto& rec : r.twin->Log()) sent.push_back(rec.bytes);
+    EXPECT_EQ(sent, (std::vector<Bytes>{kRxUnlock, Par2403Report({0x00, 0x0A, 0x02}), kRxLock}));
+}
