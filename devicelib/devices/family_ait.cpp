@@ -74,7 +74,7 @@ constexpr AM_OPERATIONS kOperationsWithTempDpi = {
     .eepromRead = EepromRead,
     .buttonMask = ButtonMask,
     .state = SetState,
-    .tempDpi = TempDpi,
+    .tempDpi = am_ait_set_temp_dpi,
 };
 
 void FillFromIdentify(AM_ITEM_DEF& rec, const std::uint8_t* r) {

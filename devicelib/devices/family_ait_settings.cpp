@@ -118,7 +118,7 @@ int AMLIB_CALL SetState(unsigned int uniqueId, unsigned int state) {
     return SendTaggedValue(uniqueId, TaggedValue(g, static_cast<std::uint8_t>(state), 0));
 }
 
-int AMLIB_CALL TempDpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
+int AMLIB_CALL am_ait_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
     return SendTaggedValue(uniqueId, TaggedValue(kTagTempDpi, x, y));
 }
 

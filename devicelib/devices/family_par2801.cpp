@@ -76,7 +76,7 @@ constexpr AM_OPERATIONS kOperations = {
     .state = SetState,
     .pcIndex = PcIndex,
     .ledFlash = LedFlash,
-    .tempDpi = TempDpi,
+    .tempDpi = am_par2801_set_temp_dpi,
 };
 constexpr AM_OPERATIONS kOperationsWithEeprom = {
     .firmwareFile = nullptr,
@@ -88,7 +88,7 @@ constexpr AM_OPERATIONS kOperationsWithEeprom = {
     .state = SetState,
     .pcIndex = PcIndex,
     .ledFlash = LedFlash,
-    .tempDpi = TempDpi,
+    .tempDpi = am_par2801_set_temp_dpi,
 };
 
 std::uint32_t TypeOf(std::uint8_t kindByte) {

@@ -58,7 +58,7 @@ int AMLIB_CALL LedFlash(unsigned int uniqueId, unsigned int a, unsigned int b) {
     return SendTo(uniqueId, Request({kReportId, 0, 0, 0x10, 0x0E, Low(a), Low(b)}), kCommandMs);
 }
 
-int AMLIB_CALL TempDpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
+int AMLIB_CALL am_par2801_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
     return SendTo(uniqueId, Request({kReportId, 0, 0, 0x11, 0x15, 0x01, 0x00, x, y}), kTempDpiMs);
 }
 
