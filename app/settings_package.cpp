@@ -25,14 +25,15 @@ constexpr std::u16string_view kPackageName = u"setting.pkg";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Decimal text as the shell's string-to-int reads it: leading blanks, an
-// optional sign, then digits up to the first other character; 0 without
-// digits. Overlong numbers wrap in 32 bits.
+// Decimal text as the shell's string-to-int reads it: only text that begins
+// with "-" or a digit is converted ("-", then digits up to the first other
+// character); anything else, a leading blank or "+" included, gives 0.
+// Overlong numbers wrap in 32 bits.
 std::int32_t DecimalValue(std::string_view s) {
+    if (s.empty() || (s[0] != '-' && (s[0] < '0' || s[0] > '9'))) return 0;
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    const bool negative = s[0] == '-';
+    if (negative) ++i;
     std::uint32_t value = 0;
     for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
     return static_cast<std::int32_t>(negative ? 0u - value : value);

@@ -203,6 +203,36 @@ enum {
     AM_EVENT_ACTIVE_DEVICE = 16
 };
 
+/* Event 10: the foreground window changed. The texts live only for the call. */
+typedef struct AM_FOREGROUND_DEF {
+    const am_wchar* className; /* class of the top-level ancestor, at most 259 characters */
+    const am_wchar* imagePath; /* image of its process (or of the process it hosts); empty when unreadable */
+    uintptr_t window;          /* the window that came to the foreground */
+    uintptr_t topWindow;       /* its top-level ancestor */
+} AM_FOREGROUND_DEF;
+
+/* Event 11: a click or wheel turn seen by the low-level mouse hook. A
+ * non-zero `result` set by the callback swallows the input. */
+typedef struct AM_MOUSE_HOOK_DEF {
+    int32_t action;      /* 1..10 button down/up (left, right, middle, X1, X2), 12 wheel, 13 tilt */
+    int32_t reserved[3]; /* always 0 */
+    int32_t wheelDelta;  /* action 12 */
+    int32_t hwheelDelta; /* action 13 */
+    int32_t result;
+    uint32_t window;     /* the window under the cursor */
+    uint32_t topWindow;  /* its top-level ancestor */
+} AM_MOUSE_HOOK_DEF;
+
+#ifdef __cplusplus
+static_assert(sizeof(AM_MOUSE_HOOK_DEF) == 36 && offsetof(AM_MOUSE_HOOK_DEF, wheelDelta) == 16 &&
+                  offsetof(AM_MOUSE_HOOK_DEF, result) == 24 && offsetof(AM_MOUSE_HOOK_DEF, topWindow) == 32,
+              "AM_MOUSE_HOOK_DEF layout");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(AM_FOREGROUND_DEF) == 16 && offsetof(AM_FOREGROUND_DEF, topWindow) == 12,
+              "AM_FOREGROUND_DEF layout");
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -17,15 +17,21 @@ cmake --build build/win -j 2
 export WINEPREFIX=${WINEPREFIX:-$repo/build/win/wineprefix-run}
 wine=cmake/wine-emulator.sh   # creates the prefix from the template if needed
 
+# The tray program's texts need Arial's metric twin and, for Chinese menu
+# texts, a family with those glyphs (see the script).
+WINE=$wine bash scripts/wine-fonts.sh
+
+# The tray program: it starts with its window shown (or in the tray with
+# /hide), and ends from its tray menu ("Quit") or with /close.
 if [ -n "${DISPLAY:-}" ]; then
     # A real desktop has a window manager: let it manage our windows.
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null
     "$wine" build/win/bin/trellisk.exe "$@"
 else
-    # No X server: run in a virtual one. A Wine server started without a
-    # display cannot create windows, so start afresh inside it, and stop the
-    # server before the display goes away.
+    # No X server: run in a virtual one of a common desktop size. A Wine
+    # server started without a display cannot create windows, so start
+    # afresh inside it, and stop the server before the display goes away.
     wineserver -k 2>/dev/null || true
-    xvfb-run -a bash -c '"$0" "$@"; rc=$?; wineserver -k 2>/dev/null; exit $rc' \
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '"$0" "$@"; rc=$?; wineserver -k 2>/dev/null; exit $rc' \
         "$wine" build/win/bin/trellisk.exe "$@"
 fi

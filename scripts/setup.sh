@@ -60,6 +60,9 @@ packages=(
     wine wine32:i386 xvfb xauth x11-apps netpbm fonts-wine
     # real input in the virtual display for the Wine tests
     xdotool
+    # the tray program's fonts under Wine (scripts/wine-fonts.sh): a metric
+    # twin of Arial, and a family with Chinese glyphs for the menu
+    fonts-liberation fonts-wqy-microhei
 )
 
 apt_opts=(-y -q -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=600)

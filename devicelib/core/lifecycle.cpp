@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devicelib/amlib.h"
+#include "devicelib/core/hooks.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/message_window.h"
 #include "devicelib/core/scroll_worker.h"
@@ -12,13 +13,12 @@ using amlib::State;
 
 namespace {
 
-// The hooks' procedures join as the input decoders do; until then every
-// event goes on down the chain.
+// On the client's thread, which must pump messages for them.
 void InstallHooks() {
     amlib::LibraryState& s = State();
-    s.foregroundHook.store(plat::InstallForegroundHook(nullptr));
-    if (!s.mouseHook.load()) s.mouseHook.store(plat::InstallMouseHook(nullptr));
-    if (!s.keyboardHook.load()) s.keyboardHook.store(plat::InstallKeyboardHook(nullptr));
+    s.foregroundHook.store(plat::InstallForegroundHook(amlib::ForegroundHook));
+    if (!s.mouseHook.load()) s.mouseHook.store(plat::InstallMouseHook(amlib::MouseHook));
+    if (!s.keyboardHook.load()) s.keyboardHook.store(plat::InstallKeyboardHook(amlib::KeyboardHook));
 }
 
 void RemoveHooks() {

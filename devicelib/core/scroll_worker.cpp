@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "devicelib/core/library_state.h"
+#include "devicelib/core/scroll_pass.h"
 
 namespace amlib {
 namespace {
@@ -20,7 +21,7 @@ struct ScrollSignal {
 };
 
 std::atomic<ScrollSignal*> g_signal{nullptr};
-std::atomic<ScrollPass> g_pass{nullptr};
+std::atomic<ScrollPass> g_pass{&RunScrollPass};
 std::once_flag g_startOnce;
 
 // False when the worker is to end.

@@ -23,8 +23,8 @@ bool ScrollWorkerStarted();
 bool EndScrollWorker(std::uint32_t timeoutMs);
 
 // One pass of the worker; returns true when it took a step from the
-// accumulator. The scrolling module installs it; with none installed the
-// worker only waits.
+// accumulator. The worker runs RunScrollPass (scroll_pass.h) unless another
+// pass is put in its place (tests wrap it); nullptr makes the worker only wait.
 using ScrollPass = bool (*)();
 void SetScrollPass(ScrollPass pass);
 

@@ -1,5 +1,6 @@
 #include "devicelib/devices/container_ids.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -11,6 +12,7 @@ namespace {
 struct ContainerMap {
     std::mutex lock;
     std::map<std::u16string, std::u16string> map;
+    std::atomic<std::uint64_t> version{0};
 };
 ContainerMap& Map() {
     static ContainerMap& m = *new ContainerMap;  // outlives detached threads
@@ -25,7 +27,10 @@ void SetContainerId(const std::u16string& path, const std::u16string& containerI
     std::lock_guard<std::mutex> lock(m.lock);
     m.map[lower] = containerId;
     if (brace != std::u16string::npos && brace > 0) m.map[lower.substr(0, brace)] = containerId;
+    m.version.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t ContainerIdsVersion() { return Map().version.load(std::memory_order_acquire); }
 
 bool LookupContainerId(const std::u16string& key, std::u16string& out) {
     ContainerMap& m = Map();

@@ -1,9 +1,15 @@
 #include "devicelib/devices/device_list.h"
 
 #include "devicelib/core/library_state.h"
+#include "devicelib/devices/device_index.h"
 #include "devicelib/util/text.h"
 
 namespace amlib {
+
+DeviceLists::DeviceLists() = default;
+DeviceLists::~DeviceLists() = default;
+
+void NoteDevicesChangedLocked() { ++Lists().generation; }
 
 DeviceLists& Lists() {
     static DeviceLists& lists = *new DeviceLists;  // outlives detached threads
@@ -32,6 +38,7 @@ void ClearLists() {
     for (AM_ITEM_DEF& rec : l.logic) FreeLogicBuffers(rec);
     l.devices.clear();
     l.logic.clear();
+    NoteDevicesChangedLocked();
 }
 
 AM_ITEM_DEF* FindDeviceByUniqueIdLocked(std::uint32_t uniqueId) {
@@ -61,6 +68,7 @@ RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic) {
         out.device = *it;
         FreeDeviceBuffers(*it);
         l.devices.erase(it);
+        NoteDevicesChangedLocked();
         break;
     }
     if (alsoLogic) {

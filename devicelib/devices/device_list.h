@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,15 +20,31 @@ constexpr std::uint32_t kGenericMouseType = 254;
 constexpr int kSlotCount = 6;              // slot 0 is the device, 1..5 paired transmitters
 constexpr std::size_t kTxBufferBytes = 16384;
 
+// Path lookups without a scan of every record: kept with the device list,
+// under its lock, rebuilt on the first lookup after the list (or the
+// container-id map) changed. Defined in device_index.cpp.
+struct PathIndex;
+
 struct DeviceLists {
-    std::mutex lock;  // guards both lists and nextUniqueId
+    DeviceLists();
+    ~DeviceLists();
+    std::mutex lock;  // guards both lists, nextUniqueId, generation and index
     std::vector<AM_ITEM_DEF> devices;
     std::vector<AM_ITEM_DEF> logic;
     std::uint32_t nextUniqueId = 0;  // never reset while the library is loaded
     // The unique-id lookups take the lock only while this is 1; the trigger
     // code clears it while it already holds the lock and calls them.
     std::atomic<int> lockOnLookup{1};
+    // Bumped by every change of the device list's records or their order
+    // (NoteDevicesChangedLocked); the index compares it, and the list's size,
+    // with what it was built from.
+    std::uint64_t generation = 0;
+    std::unique_ptr<PathIndex> index;
 };
+
+// Whoever adds, removes or reorders device records, or changes a listed
+// record's path, calls this under the device list lock.
+void NoteDevicesChangedLocked();
 
 DeviceLists& Lists();
 
@@ -49,6 +67,10 @@ int DeviceCount();
 AM_ITEM_DEF* FindDeviceByUniqueIdLocked(std::uint32_t uniqueId);
 AM_ITEM_DEF* FindLogicByUniqueIdLocked(std::uint32_t uniqueId);
 
+// The first device whose stored path equals `path` exactly. The caller holds
+// the device list lock.
+AM_ITEM_DEF* FindByExactPathLocked(const std::u16string& path);
+
 // The device that owns a path: the key shared by the collections of one
 // device, then the container id, then (when non-zero) the unique id. Null for
 // a path of 19 characters or fewer. The caller holds the device list lock.
@@ -56,6 +78,10 @@ AM_ITEM_DEF* FindByPathLocked(const char16_t* path, std::uint32_t uniqueId);
 // The part of a lower-case interface path that every collection of one
 // device shares; false when the path has none.
 bool PathLookupKey(const std::u16string& lowerPath, std::u16string& key);
+// The same answers by scanning every record, as a reference for the index's
+// tests and benchmarks. The caller holds the device list lock.
+AM_ITEM_DEF* FindByPathScanLocked(const char16_t* path, std::uint32_t uniqueId);
+AM_ITEM_DEF* FindByExactPathScanLocked(const std::u16string& path);
 
 // Erases the device with exactly this path and, with alsoLogic, every logic
 // record with it; raises kind 2 and then kind 3 per logic record, in list

@@ -4,8 +4,10 @@
 // whose key matches nothing still finds its device through the container id.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "devicelib/devices/container_ids.h"
+#include "devicelib/devices/device_index.h"
 #include "devicelib/devices/device_list.h"
 #include "devicelib/util/text.h"
 
@@ -61,18 +63,52 @@ bool PathLookupKey(const std::u16string& lower, std::u16string& key) {
     return true;
 }
 
-AM_ITEM_DEF* FindByPathLocked(const char16_t* path, std::uint32_t uniqueId) {
-    const std::size_t len = BoundedLength(path, kMaxPathChars);
-    if (len <= 19) return nullptr;
-    const std::u16string lower = ToLower(std::u16string(path, len));
-    const std::u16string containerId = ContainerIdOfPath(lower);
+namespace {
 
-    std::u16string key;
-    if (!PathLookupKey(lower, key)) return nullptr;
+// The parts both lookups share: the lower-case path and its key; false when
+// the path gives no result at all.
+bool PrepareLookup(const char16_t* path, std::u16string& lower, std::u16string& key) {
+    const std::size_t len = BoundedLength(path, kMaxPathChars);
+    if (len <= 19) return false;
+    lower = ToLower(std::u16string(path, len));
+    return PathLookupKey(lower, key);
+}
+
+}  // namespace
+
+AM_ITEM_DEF* FindByPathScanLocked(const char16_t* path, std::uint32_t uniqueId) {
+    std::u16string lower, key;
+    if (!PrepareLookup(path, lower, key)) return nullptr;
     for (AM_ITEM_DEF& rec : Lists().devices)
         if (StoredPathContains(rec.path, key)) return &rec;
+    const std::u16string containerId = ContainerIdOfPath(lower);
     if (containerId != kNotFound)
         if (AM_ITEM_DEF* rec = FindByContainer(containerId)) return rec;
+    return uniqueId ? FindDeviceByUniqueIdLocked(uniqueId) : nullptr;
+}
+
+AM_ITEM_DEF* FindByPathLocked(const char16_t* path, std::uint32_t uniqueId) {
+    std::u16string lower, key;
+    if (!PrepareLookup(path, lower, key)) return nullptr;
+    std::vector<AM_ITEM_DEF>& devices = Lists().devices;
+    // Every match of the key starts at a "#" of the stored path, so the
+    // records filed under the key's first characters are the only candidates;
+    // the first of them in list order that holds the whole key wins.
+    if (key.size() >= kIndexSegmentChars) {
+        const PathIndex& idx = ListIndexLocked();
+        auto it = idx.segments.find(key.substr(0, kIndexSegmentChars));
+        if (it != idx.segments.end())
+            for (std::size_t pos : it->second)
+                if (StoredPathContains(devices[pos].path, key)) return &devices[pos];
+    } else {
+        for (AM_ITEM_DEF& rec : devices)
+            if (StoredPathContains(rec.path, key)) return &rec;
+    }
+    const std::u16string containerId = ContainerIdOfPath(lower);
+    if (containerId != kNotFound) {
+        const std::size_t pos = FirstWithContainerLocked(containerId);
+        if (pos != std::u16string::npos) return &devices[pos];
+    }
     return uniqueId ? FindDeviceByUniqueIdLocked(uniqueId) : nullptr;
 }
 

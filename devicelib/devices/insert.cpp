@@ -117,6 +117,7 @@ InsertOutcome InsertLocked(AM_ITEM_DEF& rec) {
         rec.uniqueId = l.nextUniqueId < 10 ? 10 : l.nextUniqueId;
         l.nextUniqueId = rec.uniqueId + 10;
         l.devices.push_back(rec);
+        NoteDevicesChangedLocked();
         out.appended = true;
     }
     if (!check.supersededPath.empty()) out.superseded = RemoveByPathLocked(check.supersededPath, true);

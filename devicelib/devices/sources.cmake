@@ -2,6 +2,7 @@
 set(AMLIB_DEVICES_SOURCES
   devices/bluetooth_name.cpp
   devices/container_ids.cpp
+  devices/device_index.cpp
   devices/device_list.cpp
   devices/enumeration.cpp
   devices/family_ait.cpp

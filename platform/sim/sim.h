@@ -3,6 +3,7 @@
 // library (other windows, focus, input, monitors) is in sim_model.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ struct LoggedMessage {
 std::vector<LoggedMessage> DispatchedMessages(plat::WindowHandle window);
 // Every posted message, in order.
 std::vector<LoggedMessage> PostedMessages();
+// How many messages have been posted so far, and a wait until there are `count`.
+std::size_t PostedCount();
+bool WaitForPostedCount(std::size_t count, unsigned timeoutMs);
 
 // Sends WM_DEVICECHANGE with a device-interface broadcast for `path` and waits
 // until the window's thread has handled it (as the system's send does).

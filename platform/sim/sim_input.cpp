@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint32_t kRegistrationRemove = 0x0001;
 constexpr std::uint32_t kRegistrationExInputSink = 0x1000;
 constexpr std::uint8_t kVkPacket = 0xE7;
+constexpr int kFarAway = 1 << 24;  // pixels
 
 // ---- block bytes, as the 32-bit system lays them out ----
 void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
@@ -159,7 +160,11 @@ bool MousePath(plat::RawDeviceHandle device, const plat::MouseInput& in, bool in
             target = {area.left + static_cast<int>((static_cast<long long>(in.dx) * area.Width()) >> 16),
                       area.top + static_cast<int>((static_cast<long long>(in.dy) * area.Height()) >> 16)};
         } else if (moves) {
-            target = {s.cursor.x + in.dx, s.cursor.y + in.dy};
+            // Relative counts may be as large as an int holds; the cursor ends on a monitor anyway.
+            const auto add = [](int at, std::int32_t by) {
+                return static_cast<int>(std::clamp<long long>(static_cast<long long>(at) + by, -kFarAway, kFarAway));
+            };
+            target = {add(s.cursor.x, in.dx), add(s.cursor.y, in.dy)};
         }
         const plat::Point before = s.cursor;
         PlaceCursorLocked(target);
@@ -238,6 +243,9 @@ bool KeyPath(plat::RawDeviceHandle device, const plat::KeyInput& in, bool inject
 
 void PlaceCursorLocked(plat::Point p) {
     SimState& s = S();
+    // Far beyond every monitor, close enough for the distance sums below.
+    p.x = std::clamp(p.x, -kFarAway, kFarAway);
+    p.y = std::clamp(p.y, -kFarAway, kFarAway);
     if (s.confinement) {
         const plat::Rect& c = *s.confinement;
         p.x = std::clamp(p.x, c.left, std::max(c.left, c.right - 1));

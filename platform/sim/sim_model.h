@@ -115,7 +115,8 @@ plat::WindowHandle PostRawHid(plat::RawDeviceHandle device, const std::vector<st
 // Raw-input handles not yet released (a handle lives until its message has
 // been dispatched).
 std::size_t LiveRawInputBlocks();
-// Waits until the window has no queued message and none being dispatched.
+// Waits until the window has no queued message, none taken off the queue and
+// not yet dispatched, and none being dispatched.
 bool WaitUntilIdle(plat::WindowHandle window, unsigned timeoutMs = 5000);
 
 // ---- hardware input ----

@@ -49,6 +49,12 @@ struct SimWindow {
     std::optional<plat::ScrollBarState> scrollBars[3];  // by plat::ScrollBar
     Responder responder;
     int dispatching = 0;          // messages being handled right now
+    // A posted or timer message that the window's thread has taken off the
+    // queue but not yet dispatched: the idle wait must count it as work, or it
+    // could return in the gap between the get and the dispatch. Cleared when
+    // the message is dispatched or when the thread asks for the next one
+    // (a loop may drop a message without dispatching it).
+    bool taken = false;
     std::deque<plat::WindowMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::map<std::uint32_t, SimTimer> timers;

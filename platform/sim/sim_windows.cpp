@@ -116,6 +116,16 @@ std::vector<LoggedMessage> PostedMessages() {
     return S().posted;
 }
 
+bool WaitForPostedCount(std::size_t count, unsigned timeoutMs) {
+    std::unique_lock<std::mutex> lock(S().m);
+    return S().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return S().posted.size() >= count; });
+}
+
+std::size_t PostedCount() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().posted.size();
+}
+
 bool DeliverDeviceChangeRecord(plat::WindowHandle window, std::uint32_t event, std::vector<std::uint8_t> record,
                                unsigned timeoutMs) {
     return SendAndWait(window, {window, plat::kMsgDeviceChange, event, 0}, std::move(record), timeoutMs);
@@ -220,6 +230,11 @@ std::intptr_t DefaultWindowProc(WindowHandle, std::uint32_t, std::uintptr_t, std
 bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
     sim::SimState& s = S();
     std::unique_lock<std::mutex> lock(s.m);
+    if (auto it = s.windows.find(window); it != s.windows.end() && it->second.taken) {
+        // The previous message was dropped without a dispatch.
+        it->second.taken = false;
+        s.cv.notify_all();
+    }
     for (;;) {
         auto it = s.windows.find(window);
         if (it == s.windows.end()) return false;
@@ -244,7 +259,9 @@ bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
         if (!w.posted.empty()) {
             out = w.posted.front();
             w.posted.pop_front();
-            return out.message != kMsgQuit;
+            if (out.message == kMsgQuit) return false;
+            w.taken = true;
+            return true;
         }
         const std::uint64_t now = NowMs();
         std::uint32_t id = 0;
@@ -252,6 +269,7 @@ bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
         if (t && t->dueMs <= now) {
             t->dueMs = now + t->periodMs;
             out = {window, kMsgTimer, id, reinterpret_cast<std::intptr_t>(t->proc)};
+            w.taken = true;
             return true;
         }
         if (t)
@@ -268,6 +286,8 @@ void DispatchWindowMessage(const WindowMessage& msg) {
         auto it = S().windows.find(msg.window);
         if (it == S().windows.end()) return;
         it->second.dispatched.push_back({msg.window, msg.message, msg.wParam, msg.lParam});
+        // Taken becomes dispatching under one hold of the lock: no gap.
+        it->second.taken = false;
         ++it->second.dispatching;
         proc = it->second.proc;
     }

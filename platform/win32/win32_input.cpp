@@ -17,9 +17,31 @@ std::atomic<ForegroundHookProc> g_foregroundProc{nullptr};
 std::atomic<MouseHookProc> g_mouseProc{nullptr};
 std::atomic<KeyboardHookProc> g_keyboardProc{nullptr};
 
+// The last window handed to the foreground procedure (see ForegroundPoll).
+std::atomic<HWND> g_lastForeground{nullptr};
+std::atomic<UINT_PTR> g_foregroundPollTimer{0};
+constexpr UINT kForegroundPollMs = 100;
+
 VOID CALLBACK ForegroundTrampoline(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
-    if (ForegroundHookProc proc = g_foregroundProc.load(std::memory_order_relaxed); proc && hwnd)
+    if (!hwnd) return;
+    g_lastForeground.store(hwnd, std::memory_order_relaxed);
+    if (ForegroundHookProc proc = g_foregroundProc.load(std::memory_order_relaxed))
         proc(reinterpret_cast<WindowHandle>(hwnd));
+}
+
+// Wine 8 raises no EVENT_SYSTEM_FOREGROUND at all, and its focus events come
+// before the foreground switch that an X activation makes, so under Wine a
+// timer on the hook's thread watches the foreground window instead.
+VOID CALLBACK ForegroundPoll(HWND, UINT, UINT_PTR, DWORD) {
+    HWND foreground = GetForegroundWindow();
+    if (!foreground || g_lastForeground.exchange(foreground, std::memory_order_relaxed) == foreground) return;
+    if (ForegroundHookProc proc = g_foregroundProc.load(std::memory_order_relaxed))
+        proc(reinterpret_cast<WindowHandle>(foreground));
+}
+
+bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 LRESULT CALLBACK MouseTrampoline(int code, WPARAM wp, LPARAM lp) {
@@ -149,8 +171,16 @@ bool RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u1
 
 HookHandle InstallForegroundHook(ForegroundHookProc proc) {
     g_foregroundProc.store(proc);
+    g_lastForeground.store(GetForegroundWindow());
+    if (proc && RunningUnderWine() && !g_foregroundPollTimer.load())
+        g_foregroundPollTimer.store(SetTimer(nullptr, 0, kForegroundPollMs, ForegroundPoll));
     return reinterpret_cast<HookHandle>(SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
                                                         ForegroundTrampoline, 0, 0, WINEVENT_OUTOFCONTEXT));
+}
+
+void RemoveForegroundHook(HookHandle h) {
+    if (UINT_PTR timer = g_foregroundPollTimer.exchange(0)) KillTimer(nullptr, timer);
+    UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(h));
 }
 
 HookHandle InstallMouseHook(MouseHookProc proc) {

@@ -259,7 +259,7 @@ void ShowErrorBox(const char16_t* text) {
     MessageBoxW(nullptr, W(text), ApplicationTitle().c_str(), MB_OK);
 }
 
-void RemoveForegroundHook(HookHandle h) { UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(h)); }
+// RemoveForegroundHook is in win32_input.cpp, beside its installation.
 
 void RemoveHook(HookHandle h) { UnhookWindowsHookEx(reinterpret_cast<HHOOK>(h)); }
 

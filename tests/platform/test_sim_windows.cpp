@@ -408,4 +408,30 @@ TEST(Messages, SendTimesOutWhenTheWindowsThreadDoesNotAnswer) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
 }
 
+// A message its thread has taken off the queue but not yet dispatched is
+// still work: the idle wait must not return in that gap.
+TEST(Messages, IdleWaitCountsAMessageTakenButNotYetDispatched) {
+    plat::RegisterWindowClass(u"TakenWindow", [](WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+        return std::intptr_t{0};
+    });
+    const WindowHandle w = plat::CreateHiddenWindow(u"TakenWindow", u"", 0, 0, 1, 1);
+    ASSERT_TRUE(plat::PostWindowMessage(w, 0x0400, 1, 0));
+    plat::WindowMessage msg;
+    ASSERT_TRUE(plat::GetWindowMessage(w, msg));
+    EXPECT_FALSE(sim::WaitUntilIdle(w, 50)) << "taken, not handled";
+    plat::DispatchWindowMessage(msg);
+    EXPECT_TRUE(sim::WaitUntilIdle(w, 50));
+
+    // A message the loop drops without a dispatch counts until the next get.
+    ASSERT_TRUE(plat::PostWindowMessage(w, 0x0400, 2, 0));
+    ASSERT_TRUE(plat::PostWindowMessage(w, 0x0400, 3, 0));
+    ASSERT_TRUE(plat::GetWindowMessage(w, msg));
+    EXPECT_FALSE(sim::WaitUntilIdle(w, 50));
+    ASSERT_TRUE(plat::GetWindowMessage(w, msg));  // drops 2, takes 3
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(sim::WaitUntilIdle(w, 50));
+    plat::DispatchWindowMessage(msg);
+    EXPECT_TRUE(sim::WaitUntilIdle(w, 50));
+}
+
 }  // namespace

@@ -47,11 +47,14 @@ TEST(DeviceJson, MemberConversionTable) {
         {R"({"vid":5})", {5, 0}},                               // missing pid
         {R"({"vid":null,"pid":null})", {0, 0}},
         {R"({"vid":"0X1a2B ","pid":"0x10\t"})", {0x1A2B, 0x10}},  // trailing blanks go before the prefix test
-        {R"({"vid":" 0x10","pid":"  42"})", {0, 42}},          // a blank before 0x: decimal text
+        {R"({"vid":" 0x10","pid":"  42"})", {0, 0}},           // a leading blank: no number at all
+        {R"({"vid":" -5","pid":"\t7"})", {0, 0}},
         {R"({"vid":"0x12-34","pid":"0xG1"})", {0x1234, 1}},    // foreign characters skipped
         {R"({"vid":"0x100000001","pid":"0xFFFFFFFF"})", {1, -1}},
         {R"({"vid":"12abc","pid":"-5"})", {12, -5}},
-        {R"({"vid":"+7","pid":"abc"})", {7, 0}},
+        {R"({"vid":"+7","pid":"abc"})", {0, 0}},              // decimal text starts with "-" or a digit
+        {R"({"vid":"-","pid":"- 5"})", {0, 0}},
+        {R"({"vid":"-0","pid":"007x"})", {0, 7}},
         {R"({"vid":12.9,"pid":-3.7})", {12, -3}},             // floats truncate toward zero
         {R"({"vid":1e12,"pid":-1e300})", {INT32_MIN, INT32_MIN}},
         {R"({"vid":4294967297,"pid":-4294967295})", {1, 1}},   // integers wrap to 32 bits

@@ -1,0 +1,237 @@
+#include "devicelib/core/scroll_pass.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "devicelib/core/input_state.h"
+#include "devicelib/core/library_state.h"
+#include "devicelib/core/scroll_rules.h"
+#include "platform/input.h"
+#include "platform/windows.h"
+
+namespace amlib {
+namespace {
+
+using plat::WindowHandle;
+
+constexpr std::size_t kClassChars = 100;  // class names are read into 100 characters
+constexpr int kWheelNotch = 120;
+constexpr int kDragPanPixels = 10;
+
+// (low, high) as a message's word pair.
+std::uintptr_t WordPair(std::uint32_t low, int high) {
+    return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) | static_cast<std::uint16_t>(low);
+}
+
+// A point as a mouse message carries it: x in the low 16 bits, y in the high.
+std::intptr_t PointParam(plat::Point p) {
+    return static_cast<std::intptr_t>(static_cast<std::int32_t>(WordPair(static_cast<std::uint16_t>(p.x), p.y)));
+}
+
+void Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    // A null window would post to the worker's own queue, which nobody reads.
+    if (window) plat::PostWindowMessage(window, msg, wParam, lParam);
+}
+
+void PostLineAndEnd(WindowHandle window, int direction, WindowHandle scrollBar) {
+    const std::uintptr_t line = direction < 0 ? plat::kScrollLineLeft : plat::kScrollLineRight;
+    const auto lParam = static_cast<std::intptr_t>(scrollBar);
+    Post(window, plat::kMsgHScroll, line, lParam);
+    Post(window, plat::kMsgHScroll, plat::kScrollEnd, lParam);
+}
+
+bool IsAncestor(WindowHandle ancestor, WindowHandle window) {
+    if (!ancestor) return false;
+    for (WindowHandle w = plat::ParentWindow(window); w; w = plat::ParentWindow(w))
+        if (w == ancestor) return true;
+    return false;
+}
+
+// Everything one step looks at, with class names read once when a rule first asks.
+class Step {
+public:
+    Step(int direction, const std::u16string& foregroundClass) : direction_(direction) {
+        classes_[Index(ClassOf::Foreground)] = foregroundClass;
+        foreground_ = plat::ForegroundWindow();
+        plat::CursorPosition(cursor_);
+        underCursor_ = plat::WindowAtPoint(cursor_);
+    }
+
+    void Run();
+
+private:
+    static std::size_t Index(ClassOf of) { return static_cast<std::size_t>(of); }
+
+    WindowHandle WindowOf(ClassOf of) const {
+        switch (of) {
+        case ClassOf::Focus: return focus_;
+        case ClassOf::Foreground: return foreground_;
+        case ClassOf::Target: return target_;
+        case ClassOf::TargetParent: return target_ ? plat::ParentWindow(target_) : 0;
+        case ClassOf::ScrollBar: return scrollWindow_;
+        case ClassOf::ScrollBarParent: return scrollWindow_ ? plat::ParentWindow(scrollWindow_) : 0;
+        case ClassOf::UnderCursor: return underCursor_;
+        }
+        return 0;
+    }
+
+    const std::u16string& ClassName(ClassOf of) {
+        std::optional<std::u16string>& slot = classes_[Index(of)];
+        if (!slot) {
+            const WindowHandle w = WindowOf(of);
+            slot = w ? plat::WindowClassName(w, kClassChars) : std::u16string();
+        }
+        return *slot;
+    }
+
+    bool Holds(const ClassTest& t) { return !t.name || ClassMatches(ClassName(t.of), t.how, t.name); }
+
+    // The action of the first row of the stage whose tests hold.
+    std::optional<RuleAction> FirstRule(RuleStage stage) {
+        for (const ClassRule& r : ClassRules())
+            if (r.stage == stage && Holds(r.when) && Holds(r.andWhen)) return r.action;
+        return std::nullopt;
+    }
+
+    void FindFocus() {
+        focus_ = plat::FocusOfForegroundThread();
+        if (!focus_ && foreground_) focus_ = plat::FocusByAttachingTo(foreground_);
+    }
+
+    void ChooseTarget();
+    void FocusOwnsStep();
+    void SendToTarget();
+    void DragPan();
+    void PostPairToReceiver();
+
+    const int direction_;
+    std::array<std::optional<std::u16string>, 7> classes_;
+    WindowHandle foreground_ = 0, underCursor_ = 0, focus_ = 0;
+    plat::Point cursor_;
+    WindowHandle scrollWindow_ = 0;  // the recorded scroll window
+    WindowHandle target_ = 0;
+    WindowHandle scrollBarArg_ = 0;  // lParam of WM_HSCROLL
+};
+
+void Step::Run() {
+    FindFocus();
+    if (focus_) {
+        const WindowHandle parent = plat::ParentWindow(focus_);
+        scrollWindow_ = FindHorizontalScrollBar(parent ? parent : focus_);
+    }
+    ChooseTarget();
+    classes_[Index(ClassOf::Target)].reset();  // the target is settled now: read its class afresh
+    if (!target_) {
+        // No target left: the window under the cursor gets the pair.
+        PostLineAndEnd(plat::WindowAtPoint(cursor_), direction_, scrollWindow_);
+        return;
+    }
+    SendToTarget();
+}
+
+void Step::ChooseTarget() {
+    target_ = focus_;
+    if (scrollWindow_ && IsAncestor(focus_, scrollWindow_)) {
+        scrollBarArg_ = scrollWindow_;
+        FocusOwnsStep();
+        return;
+    }
+    if (scrollWindow_) {
+        scrollBarArg_ = scrollWindow_;
+        const std::optional<RuleAction> a = FirstRule(RuleStage::ScrollBarOwner);
+        if (a == RuleAction::TargetScrollBarParent) target_ = plat::ParentWindow(scrollWindow_);
+        return;
+    }
+    scrollWindow_ = focus_;
+    classes_[Index(ClassOf::ScrollBar)].reset();
+    if (focus_) {
+        FocusOwnsStep();
+        return;
+    }
+    target_ = FirstRule(RuleStage::NoFocus) == RuleAction::TargetUnderCursor ? underCursor_ : 0;
+}
+
+void Step::FocusOwnsStep() {
+    if (FirstRule(RuleStage::FocusOwnsStep) != RuleAction::ControlWheelToScrollWindow) return;
+    const int delta = direction_ < 0 ? kWheelNotch : -kWheelNotch;
+    Post(scrollWindow_, plat::kMsgMouseWheel, WordPair(plat::kKeyStateControl, delta), 0);
+    target_ = 0;
+}
+
+void Step::SendToTarget() {
+    ClassName(ClassOf::Target);
+    ClassName(ClassOf::TargetParent);  // both are read before any row changes the target
+    for (const ClassRule& r : ClassRules()) {
+        if (r.stage != RuleStage::TargetMessage || !Holds(r.when) || !Holds(r.andWhen)) continue;
+        switch (r.action) {
+        case RuleAction::DragPan:
+            DragPan();
+            target_ = 0;
+            break;  // the remaining rows still run
+        case RuleAction::HorizontalWheel: {
+            const int delta = direction_ > 0 ? kWheelNotch : -kWheelNotch;
+            Post(target_, plat::kMsgMouseHWheel, WordPair(0, delta), PointParam(cursor_));
+            return;
+        }
+        case RuleAction::ShiftWheelUnderCursor: {
+            plat::Point at{2, 2};
+            plat::ClientToScreen(underCursor_, at);
+            const int delta = direction_ < 0 ? kWheelNotch : -kWheelNotch;
+            Post(underCursor_, plat::kMsgMouseWheel, WordPair(plat::kKeyStateShift, delta), PointParam(at));
+            return;
+        }
+        default: break;
+        }
+    }
+    PostPairToReceiver();
+}
+
+void Step::DragPan() {
+    plat::Point p = cursor_;
+    plat::ScreenToClient(target_, p);
+    Post(target_, plat::kMsgMouseMove, plat::kKeyStateMiddleButton, PointParam(p));
+    p.x += direction_ > 0 ? kDragPanPixels : -kDragPanPixels;
+    Post(target_, plat::kMsgMouseMove, plat::kKeyStateMiddleButton, PointParam(p));
+}
+
+void Step::PostPairToReceiver() {
+    WindowHandle receiver = 0;
+    if (scrollWindow_ && FirstRule(RuleStage::ScrollPairReceiver) == RuleAction::ScrollWindowReceivesPair)
+        receiver = scrollWindow_;
+    else if (const WindowHandle parent = scrollBarArg_ ? plat::ParentWindow(scrollBarArg_) : 0)
+        receiver = parent;
+    else
+        receiver = target_;
+    PostLineAndEnd(receiver, direction_, scrollBarArg_);
+}
+
+}  // namespace
+
+plat::WindowHandle FindHorizontalScrollBar(plat::WindowHandle root) {
+    WindowHandle recorded = 0;
+    for (const WindowHandle child : plat::ChildWindows(root)) {
+        if (plat::WindowStyle(child) & plat::kStyleScrollBarVertical) continue;
+        const std::u16string cls = plat::WindowClassName(child, kClassChars);
+        bool accepted = false;
+        for (const char16_t* name : ScrollBarClasses()) accepted = accepted || cls == name;
+        if (!accepted) continue;
+        recorded = child;
+        if (plat::WindowIsVisible(child)) break;
+    }
+    return recorded;
+}
+
+void ScrollOneStep(int direction, const std::u16string& foregroundClass) {
+    if (direction == 0) return;
+    Step(direction < 0 ? -1 : 1, foregroundClass).Run();
+}
+
+bool RunScrollPass() {
+    const int taken = State().scrollAccumulator.exchange(0, std::memory_order_acq_rel);
+    if (taken == 0) return false;
+    ScrollOneStep(taken, ForegroundClass());
+    return true;
+}
+
+}  // namespace amlib

@@ -1,0 +1,70 @@
+#include "devicelib/core/scroll_rules.h"
+
+#include "devicelib/util/text.h"
+
+namespace amlib {
+namespace {
+
+using enum ClassOf;
+using enum Compare;
+using enum RuleStage;
+using enum RuleAction;
+
+constexpr ClassTest kAlways{};
+
+constexpr ClassRule kRules[] = {
+    // A scroll bar of this class is handled by its parent, except under a
+    // parent whose class begins with "excel": there the focus window (the
+    // grid) handles the step.
+    {ScrollBarOwner, {ScrollBar, Exact, u"NUIScrollbar"}, {ScrollBarParent, LowerPrefix, u"excel"}, TargetFocus},
+    {ScrollBarOwner, {ScrollBar, Exact, u"NUIScrollbar"}, kAlways, TargetScrollBarParent},
+    // A focus window of this class keeps the step even beside a scroll bar of another window.
+    {ScrollBarOwner, {Focus, Exact, u"VISIOG"}, kAlways, TargetFocus},
+    {ScrollBarOwner, kAlways, kAlways, TargetScrollBarParent},
+
+    // Nothing has the focus: these frames take the step in the window under the cursor.
+    {NoFocus, {UnderCursor, Exact, u"TibDrawBox"}, {Focus, Exact, u"TPageControl"}, TargetUnderCursor},
+    {NoFocus, {Focus, Exact, u"DirectUIHWND"}, kAlways, TargetUnderCursor},
+
+    // These frames scroll sideways on Ctrl+wheel only.
+    {FocusOwnsStep, {Foreground, LowerPrefix, u"illustrator"}, kAlways, ControlWheelToScrollWindow},
+
+    // Canvases that pan only by dragging with the middle button.
+    {TargetMessage, {Target, Prefix, u"PGL"}, kAlways, DragPan},
+    // Windows of this class ignore WM_HSCROLL but take the horizontal wheel.
+    {TargetMessage, {Target, Exact, u"MozillaWindowClass"}, kAlways, HorizontalWheel},
+    // Lists inside frames of this class scroll sideways on Shift+wheel.
+    {TargetMessage, {TargetParent, Exact, u"iTunes"}, kAlways, ShiftWheelUnderCursor},
+
+    // Item views of this class scroll when the found scroll window itself is told.
+    {ScrollPairReceiver, {Target, Exact, u"DirectUIHWND"}, kAlways, ScrollWindowReceivesPair},
+};
+
+constexpr const char16_t* kScrollBarClasses[] = {u"ScrollBar", u"NUIScrollbar", u"TScrollBar"};
+
+constexpr TiltIgnoreRule kTiltIgnore[] = {
+    // Frames of this class turn the tilt into horizontal scrolling themselves.
+    {u"SunAwtFrame", false},
+    // On Windows 11 these frames scroll sideways on their own.
+    {u"MSPaintApp", true},
+    {u"Notepad", true},
+};
+
+}  // namespace
+
+bool ClassMatches(const std::u16string& className, Compare how, const char16_t* name) {
+    if (!name) return true;
+    const std::u16string text(name);
+    switch (how) {
+    case Exact: return className == text;
+    case Prefix: return className.compare(0, text.size(), text) == 0;
+    case LowerPrefix: return ToLower(className.substr(0, text.size())) == text;
+    }
+    return false;
+}
+
+std::span<const ClassRule> ClassRules() { return kRules; }
+std::span<const char16_t* const> ScrollBarClasses() { return kScrollBarClasses; }
+std::span<const TiltIgnoreRule> TiltIgnoreRules() { return kTiltIgnore; }
+
+}  // namespace amlib
