@@ -260,6 +260,20 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int un
 AMLIB_API void AMLIB_CALL AM_RefreshInfo(void);
 AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId);
 
+/* Device settings. Each finds its record by unique id (device list, then
+ * logic list) and calls the record's operation. "Unsupported" (no record or
+ * no operation) is 256 for the button mask, state, temporary DPI and report
+ * interval, 0 for the others. AM_StartPairing: 0 seconds means 30. */
+AMLIB_API int AMLIB_CALL AM_SetButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsigned int c, int d);
+AMLIB_API int AMLIB_CALL AM_SetDeviceState(unsigned int uniqueId, unsigned int state);
+AMLIB_API int AMLIB_CALL AM_SetTempDPI(unsigned int uniqueId, unsigned char x, unsigned char y);
+AMLIB_API int AMLIB_CALL AM_SetPCIndex(unsigned int uniqueId, unsigned int index);
+AMLIB_API int AMLIB_CALL AM_LedFlashOn(unsigned int uniqueId, unsigned int a, unsigned int b);
+AMLIB_API int AMLIB_CALL AM_SetRFTestMode(unsigned int uniqueId, int type, unsigned char channel);
+AMLIB_API int AMLIB_CALL AM_StartPairing(unsigned int uniqueId, unsigned char seconds, int reset);
+AMLIB_API int AMLIB_CALL AM_GetPCIndex(unsigned int uniqueId, unsigned char* index);
+AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milliseconds);
+
 /* Command transports of the chip families. The handle forms take a handle
  * opened on the device's HID interface (the Windows build: a file handle of
  * the interface). `request` and `reply` hold the family's report length; the
@@ -337,6 +351,9 @@ AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned char* reques
                                                 unsigned int ms, unsigned long flags);
 AMLIB_API int AMLIB_CALL am_par2801_sendCommand(unsigned int uniqueId, unsigned int word);
 AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned int word);
+/* The PC index of the first listed type-2 device whose six-byte radio
+ * address is `address`: 1 and the index, or 0. */
+AMLIB_API int AMLIB_CALL AM_GetPCIndex(const unsigned char* address, unsigned char* index);
 
 #if defined(_WIN32)
 /* Resource `id` of type "PNG" from `module`, decoded; the caller deletes the

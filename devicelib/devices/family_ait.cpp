@@ -5,6 +5,7 @@
 
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/families.h"
+#include "devicelib/devices/family_ait_settings.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/util/text.h"
@@ -55,27 +56,25 @@ int AMLIB_CALL ButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsig
     return 1;
 }
 
-// RF test, pairing, refresh, EEPROM and state come with the settings and
-// EEPROM commands; until then their exports answer "unsupported". Receivers
-// from firmware 40 on also take a temporary DPI.
+// Receivers from firmware 40 on also take a temporary DPI.
 constexpr AM_OPERATIONS kOperations = {
-    .rfTest = nullptr,
-    .pairing = nullptr,
-    .refresh = nullptr,
-    .eepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .rfTest = RfTest,
+    .pairing = Pairing,
+    .refresh = Refresh,
+    .eepromWrite = EepromWrite,
+    .eepromRead = EepromRead,
     .buttonMask = ButtonMask,
-    .state = nullptr,
+    .state = SetState,
 };
 constexpr AM_OPERATIONS kOperationsWithTempDpi = {
-    .rfTest = nullptr,
-    .pairing = nullptr,
-    .refresh = nullptr,
-    .eepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .rfTest = RfTest,
+    .pairing = Pairing,
+    .refresh = Refresh,
+    .eepromWrite = EepromWrite,
+    .eepromRead = EepromRead,
     .buttonMask = ButtonMask,
-    .state = nullptr,
-    .tempDpi = nullptr,
+    .state = SetState,
+    .tempDpi = am_ait_set_temp_dpi,
 };
 
 void FillFromIdentify(AM_ITEM_DEF& rec, const std::uint8_t* r) {

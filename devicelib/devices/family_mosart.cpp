@@ -4,6 +4,7 @@
 
 #include "devicelib/devices/families.h"
 #include "devicelib/devices/family_common.h"
+#include "devicelib/devices/family_small_settings.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"
 
@@ -26,10 +27,9 @@ constexpr std::size_t kIndexedStringBytes = 128;
 // between string requests.
 constexpr std::uint32_t kPauseMs = 50;
 
-// Pairing comes with the settings commands; until then its export answers
-// "unsupported" (the Win8 receiver has no operations at all).
+// The Win8 receiver has no operations at all.
 constexpr AM_OPERATIONS kClassicOperations = {
-    .pairing = nullptr,
+    .pairing = Pairing,
 };
 
 bool IsMosartId(const plat::HidAttributes& a) {

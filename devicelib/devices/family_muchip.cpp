@@ -6,6 +6,7 @@
 
 #include "devicelib/devices/families.h"
 #include "devicelib/devices/family_common.h"
+#include "devicelib/devices/family_small_settings.h"
 #include "devicelib/devices/file_transports.h"
 #include "devicelib/util/text.h"
 
@@ -26,11 +27,10 @@ constexpr std::uint8_t kFirmware[] = {0x01, 0x01};
 // The Muchip receiver's version reply carries "\"3D" in bytes 5 to 7.
 constexpr std::uint8_t kMuchipMark[] = {0x22, '3', 'D'};
 
-// Pairing and refresh come with the settings commands; until then their
-// exports answer "unsupported". The Nordic receiver has none.
+// The Nordic receiver has no operations.
 constexpr AM_OPERATIONS kMuchipOperations = {
-    .pairing = nullptr,
-    .refresh = nullptr,
+    .pairing = Pairing,
+    .refresh = Refresh,
 };
 
 // Sends a request and returns the reply (zeros where nothing came).

@@ -10,6 +10,7 @@
 #include "devicelib/devices/families.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_par2403.h"
+#include "devicelib/devices/family_par2403_settings.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/util/text.h"
 
@@ -89,34 +90,34 @@ int AMLIB_CALL ButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsig
     return 1;
 }
 
-// The receiver's RF test, pairing, transmitter removal, firmware, refresh,
-// EEPROM and its transmitters' operations come with the settings, EEPROM and
-// firmware commands; until then their exports answer "unsupported". The
+// Firmware and EEPROM, the receiver's and its transmitters', come with the
+// EEPROM and firmware commands; until then their exports answer
+// "unsupported". The
 // receiver itself has no state, PC-index, LED-flash or temporary-DPI
 // operation.
 constexpr AM_OPERATIONS kReceiverOperations = {
-    .rfTest = nullptr,
-    .pairing = nullptr,
-    .removeTx = nullptr,
+    .rfTest = RfTest,
+    .pairing = Pairing,
+    .removeTx = RemoveTx,
     .firmwareFile = nullptr,
     .firmwareData = nullptr,
     .txFirmwareFile = nullptr,
     .txFirmwareData = nullptr,
-    .refresh = nullptr,
+    .refresh = Refresh,
     .eepromWrite = nullptr,
     .txEepromWrite = nullptr,
     .eepromRead = nullptr,
     .txEepromRead = nullptr,
     .buttonMask = ButtonMask,
-    .txButtonMask = nullptr,
-    .txPcIndex = nullptr,
-    .txLedFlash = nullptr,
+    .txButtonMask = TxButtonMask,
+    .txPcIndex = TxPcIndex,
+    .txLedFlash = TxLedFlash,
 };
-// The single device: refresh, firmware file, RF test and EEPROM, all to come.
+// The single device: firmware file and EEPROM still to come.
 constexpr AM_OPERATIONS kSingleOperations = {
-    .rfTest = nullptr,
+    .rfTest = RfTest,
     .firmwareFile = nullptr,
-    .refresh = nullptr,
+    .refresh = Refresh,
     .eepromWrite = nullptr,
     .eepromRead = nullptr,
 };
@@ -188,6 +189,22 @@ void FillSlots(AM_ITEM_DEF& rec, const std::uint8_t* s) {
         const std::uint8_t* d = s + kSlotData + kSlotDataBytes * v;
         for (std::size_t i = 0; i < kSlotDataBytes; ++i) slot[kSlotByteFor[i]] = d[i];
     }
+}
+
+void RefreshFromIdentity(AM_ITEM_DEF& rec, const std::uint8_t* s) {
+    rec.version = Be24(s + kVersion);
+    if (rec.type == kTypeSingle) {
+        rec.infoValue = s[kInfo];
+        return;
+    }
+    rec.code3 = s[kModel];
+    rec.code1 = s[kCode1];
+    rec.firmwareRev = s[kFirmware];
+    rec.slotInfo = s[kBuild];
+    rec.statusByte1 = s[kStatus1];
+    rec.statusByte2 = s[kStatus2];
+    rec.spare116 = Be24(s + kSpareWord);
+    FillSlots(rec, s);
 }
 
 int Detect(const std::u16string& path) {

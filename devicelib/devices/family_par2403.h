@@ -11,4 +11,9 @@ namespace amlib::par2403 {
 // in-use and connected bits, then nine bytes per slot.
 void FillSlots(AM_ITEM_DEF& rec, const std::uint8_t* identity);
 
+// Updates a listed record from a fresh identity string as the detector filled
+// it: the single device (type 16) only its version and info byte; a receiver
+// its codes, firmware, build, status bytes, versions and all six slots.
+void RefreshFromIdentity(AM_ITEM_DEF& rec, const std::uint8_t* identity);
+
 }  // namespace amlib::par2403

@@ -10,6 +10,7 @@
 #include "devicelib/devices/bluetooth_name.h"
 #include "devicelib/devices/families.h"
 #include "devicelib/devices/family_common.h"
+#include "devicelib/devices/family_par2801_settings.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/model_tables.h"
 #include "devicelib/util/text.h"
@@ -65,30 +66,29 @@ int AMLIB_CALL ButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsig
     return 1;
 }
 
-// Refresh, state, PC index, LED flash, firmware, temporary DPI and (types 12
-// and 13) EEPROM come with the settings, EEPROM and firmware commands; until
-// then their exports answer "unsupported".
+// Firmware and (types 12 and 13) EEPROM come with the EEPROM and firmware
+// commands; until then their exports answer "unsupported".
 constexpr AM_OPERATIONS kOperations = {
     .firmwareFile = nullptr,
     .firmwareData = nullptr,
-    .refresh = nullptr,
+    .refresh = Refresh,
     .buttonMask = ButtonMask,
-    .state = nullptr,
-    .pcIndex = nullptr,
-    .ledFlash = nullptr,
-    .tempDpi = nullptr,
+    .state = SetState,
+    .pcIndex = PcIndex,
+    .ledFlash = LedFlash,
+    .tempDpi = am_par2801_set_temp_dpi,
 };
 constexpr AM_OPERATIONS kOperationsWithEeprom = {
     .firmwareFile = nullptr,
     .firmwareData = nullptr,
-    .refresh = nullptr,
+    .refresh = Refresh,
     .eepromWrite = nullptr,
     .eepromRead = nullptr,
     .buttonMask = ButtonMask,
-    .state = nullptr,
-    .pcIndex = nullptr,
-    .ledFlash = nullptr,
-    .tempDpi = nullptr,
+    .state = SetState,
+    .pcIndex = PcIndex,
+    .ledFlash = LedFlash,
+    .tempDpi = am_par2801_set_temp_dpi,
 };
 
 std::uint32_t TypeOf(std::uint8_t kindByte) {

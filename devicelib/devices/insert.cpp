@@ -65,6 +65,8 @@ void MoveTxOperations(AM_OPERATIONS& ops) {
     ops.refresh = nullptr;
 }
 
+}  // namespace
+
 AM_ITEM_DEF LogicRecord(const AM_ITEM_DEF& device, int slot) {
     AM_ITEM_DEF r = device;
     const AM_SLOT_DEF& s = device.slots[slot];
@@ -79,6 +81,8 @@ AM_ITEM_DEF LogicRecord(const AM_ITEM_DEF& device, int slot) {
     r.bufferB = new unsigned char[kTxBufferBytes]();
     return r;
 }
+
+namespace {
 
 std::vector<AM_ITEM_DEF> AppendLogicRecords(DeviceLists& l, const AM_ITEM_DEF& device) {
     std::vector<AM_ITEM_DEF> kept;

@@ -15,4 +15,9 @@ namespace amlib {
 // are freed and its pointers cleared.
 std::uint32_t InsertDevice(AM_ITEM_DEF& rec);
 
+// The logic record of a listed device's slot (0: the device itself): a copy
+// with txIndex and unique id set and, for a transmitter, its model code, its
+// own operations and two new zero-filled buffers that it owns.
+AM_ITEM_DEF LogicRecord(const AM_ITEM_DEF& device, int slot);
+
 }  // namespace amlib

@@ -6,6 +6,7 @@ set(AMLIB_DEVICES_SOURCES
   devices/device_list.cpp
   devices/enumeration.cpp
   devices/family_ait.cpp
+  devices/family_ait_settings.cpp
   devices/family_am.cpp
   devices/family_bt.cpp
   devices/family_common.cpp
@@ -14,9 +15,13 @@ set(AMLIB_DEVICES_SOURCES
   devices/family_gaming_g4.cpp
   devices/family_keyboard.cpp
   devices/family_mosart.cpp
+  devices/family_mosart_settings.cpp
   devices/family_muchip.cpp
+  devices/family_muchip_settings.cpp
   devices/family_par2403.cpp
+  devices/family_par2403_settings.cpp
   devices/family_par2801.cpp
+  devices/family_par2801_settings.cpp
   devices/feature_transport.cpp
   devices/file_transports.cpp
   devices/find_by_path.cpp
@@ -27,6 +32,7 @@ set(AMLIB_DEVICES_SOURCES
   devices/open_device.cpp
   devices/overlapped_io.cpp
   devices/queries.cpp
+  devices/settings_commands.cpp
   devices/transport_exports.cpp
   devices/trigger_bindings.cpp
 )

@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint8_t kCommandQuery = 0x00;  // identify, report mode or unlock, by the bytes after it
 constexpr std::uint8_t kCommandButtonMask = 0x02;
 constexpr std::uint8_t kUnlockByte = 0x12;
+constexpr std::uint8_t kCommandEeprom = 0x04;
+constexpr std::uint8_t kCommandEepromOpen = 0x14;
 
 bool IsUnlock(std::span<const std::uint8_t> c) {
     return std::all_of(c.begin() + 2, c.begin() + 8, [](std::uint8_t b) { return b == kUnlockByte; });
@@ -30,20 +32,42 @@ InterfaceSpec AitReceiver::Interface(std::uint16_t vid, std::uint16_t pid, const
     return s;
 }
 
+std::vector<std::vector<std::uint8_t>> AitReceiver::Taken() const {
+    std::lock_guard<std::mutex> lock(state_);
+    return taken_;
+}
+
+std::array<std::uint8_t, 256> AitReceiver::Eeprom() const {
+    std::lock_guard<std::mutex> lock(state_);
+    return eeprom_;
+}
+
+void AitReceiver::SetEeprom(std::uint8_t address, std::uint8_t value) {
+    std::lock_guard<std::mutex> lock(state_);
+    eeprom_[address] = value;
+}
+
+void AitReceiver::SetIdentity(Identity id) {
+    std::lock_guard<std::mutex> lock(state_);
+    id_ = id;
+}
+
 bool AitReceiver::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply) {
     if (c.size() < 9) return false;
+    std::lock_guard<std::mutex> lock(state_);
     reply[1] = c[1];
     if (c[1] == kCommandQuery && IsUnlock(c)) {
         unlocked_ = true;
         return true;
     }
-    if (c[1] == kCommandButtonMask) {
+    if (c[1] != kCommandQuery) {
         // Only an unlocked receiver takes a command, once.
-        if (unlocked_) masks.Add({c[2], c[4], c[3]});
+        const bool wasUnlocked = unlocked_;
         unlocked_ = false;
-        return true;
+        if (!wasUnlocked) return true;
+        taken_.emplace_back(c.begin() + 1, c.begin() + 8);
+        return Carry(c, reply);
     }
-    if (c[1] != kCommandQuery) return true;
     if (c[4] == 1 && id_.answersIr) {
         reply[1] = 'I';
         reply[2] = 'R';
@@ -54,6 +78,23 @@ bool AitReceiver::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8
     // Identify; firmware without the report mode answers it the same way.
     const std::uint8_t identify[] = {0, 'A', 'J', id_.firmwareRev, id_.model, id_.info, id_.versionHigh, id_.versionMid};
     std::copy(std::begin(identify), std::end(identify), reply.begin());
+    return true;
+}
+
+// An unlocked command. EEPROM: 14 02 13 opens it, 04 02 11 closes it, 04 01 a d
+// writes and 04 00 a reads seven bytes into reply bytes 2 to 8 (the last of
+// them becomes the checksum on the way out).
+bool AitReceiver::Carry(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply) {
+    if (c[1] == kCommandButtonMask) {
+        masks.Add({c[2], c[4], c[3]});
+        return true;
+    }
+    if (c[1] == kCommandEepromOpen && c[2] == 0x02 && c[3] == 0x13) eepromOpen_ = true;
+    if (c[1] != kCommandEeprom) return true;
+    if (c[2] == 0x02 && c[3] == 0x11) eepromOpen_ = false;
+    if (c[2] == 0x01 && eepromOpen_) eeprom_[c[3]] = c[4];
+    if (c[2] == 0x00 && eepromOpen_)
+        for (int i = 0; i < 7; ++i) reply[2 + i] = eeprom_[static_cast<std::uint8_t>(c[3] + i)];
     return true;
 }
 

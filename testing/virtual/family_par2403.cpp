@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint8_t kUnlock[] = {0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};  // bytes 1 to 7
 constexpr std::uint8_t kLock[] = {0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
 constexpr std::uint8_t kCommandButtonMask = 0x02;
+constexpr std::uint8_t kChannelSend = 0x04;
+constexpr std::uint8_t kChannelRead = 0x05;
+constexpr std::uint8_t kChannelMark = 0x90;
 
 bool Starts(std::span<const std::uint8_t> c, std::span<const std::uint8_t> bytes) {
     return c.size() > bytes.size() && std::equal(bytes.begin(), bytes.end(), c.begin() + 1);
@@ -62,8 +65,24 @@ bool Par2403Receiver::Answer(std::span<const std::uint8_t> c, std::vector<std::u
         unlocked_ = false;
     } else if (unlocked_ && c[1] == kCommandButtonMask) {
         masks.Add({static_cast<std::uint32_t>(c[4] | (c[5] << 8)), c[6], c[2] ? c[3] : -1});
+    } else if (unlocked_ && c[1] == kChannelSend && c[2] >= 1 && c[2] <= 5 && c[4] == kChannelMark && c[3] >= 2 &&
+               c[3] <= 32) {
+        // 00 04 slot (n + 2) 90 and n bytes for the transmitter, which answers with them.
+        std::lock_guard<std::mutex> lock(relay_);
+        const std::size_t n = c[3] - 2u;
+        relayed_.emplace_back(c[2], std::vector<std::uint8_t>(c.begin() + 5, c.begin() + 5 + n));
+        answers_[c[2]].fill(0);
+        std::copy(c.begin() + 5, c.begin() + 5 + n, answers_[c[2]].begin());
+    } else if (c[1] == kChannelRead && c[2] <= 5) {
+        std::lock_guard<std::mutex> lock(relay_);
+        std::copy(answers_[c[2]].begin(), answers_[c[2]].end(), reply.begin() + 2);
     }
     return true;
+}
+
+std::vector<std::pair<int, std::vector<std::uint8_t>>> Par2403Receiver::Relayed() const {
+    std::lock_guard<std::mutex> lock(relay_);
+    return relayed_;
 }
 
 void RegisterPar2403Twin() {

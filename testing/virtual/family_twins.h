@@ -75,12 +75,26 @@ public:
     InterfaceSpec Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const;
     MaskLog masks;
 
+    // The commands it carried out (each right after an unlock), bytes 1 to 7.
+    std::vector<std::vector<std::uint8_t>> Taken() const;
+    // Its EEPROM, changed by the write command while the EEPROM is open.
+    std::array<std::uint8_t, 256> Eeprom() const;
+    void SetEeprom(std::uint8_t address, std::uint8_t value);
+    // What identify and report mode answer from now on.
+    void SetIdentity(Identity id);
+
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
 
 private:
+    bool Carry(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply);
+
+    mutable std::mutex state_;  // what the test reads and sets while the library talks to it
     Identity id_;
     bool unlocked_ = false;
+    bool eepromOpen_ = false;
+    std::array<std::uint8_t, 256> eeprom_{};
+    std::vector<std::vector<std::uint8_t>> taken_;
 };
 
 // The Mosart receiver: feature report 1 answers the request set before it;
@@ -203,12 +217,19 @@ public:
     std::vector<std::uint8_t> IdentityString() const;
     MaskLog masks;
 
+    // What each transmitter was handed through the receiver (slot, request
+    // bytes), in order. A transmitter answers with the request echoed.
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> Relayed() const;
+
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
 
 private:
     Identity id_;
     bool unlocked_ = false;
+    mutable std::mutex relay_;
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> relayed_;
+    std::array<std::array<std::uint8_t, 32>, 6> answers_{};
 };
 
 // The vendor "BT" device: output report 7 asks, input report 7 answers with

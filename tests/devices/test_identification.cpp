@@ -40,7 +40,6 @@ void ExpectRecord(const AM_ITEM_DEF& rec, const Expect& e) {
     // Operations that come with later work stay empty, never a stand-in.
     EXPECT_EQ(rec.ops.eepromRead, nullptr);
     EXPECT_EQ(rec.ops.firmwareData, nullptr);
-    EXPECT_EQ(rec.ops.refresh, nullptr);
 }
 
 struct Case {

@@ -1,0 +1,24 @@
+// The pieces of the setting commands that other device code and the tests use.
+#pragma once
+
+#include "devicelib/amlib.h"
+
+namespace amlib::settings {
+
+// The record with this unique id: the device list first, then the logic list;
+// all zero when there is none.
+AM_ITEM_DEF Lookup(unsigned int uniqueId);
+
+// The report interval's EEPROM byte: milliseconds × 32.768 − 30, truncated,
+// clamped to 0 … 255 (NaN gives 0).
+int ReportIntervalValue(float milliseconds);
+
+// The seconds a pairing window is opened for: AIT receivers from firmware 27
+// on count twice as fast, so they get half; 0 then means 30.
+unsigned char PairingSeconds(const AM_ITEM_DEF& rec, unsigned char seconds);
+
+// Writes one EEPROM byte through the record's EEPROM-write operation under the
+// command lock; 0 when the record has none or cannot be opened.
+int WriteEepromByte(unsigned int uniqueId, unsigned int address, unsigned char value);
+
+}  // namespace amlib::settings
