@@ -260,6 +260,20 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int un
 AMLIB_API void AMLIB_CALL AM_RefreshInfo(void);
 AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId);
 
+/* Presenter overlays. Each is made on its first toggle and then only shown
+ * and hidden. A toggle shows its overlay when it is hidden and forceOff is
+ * not 1, else hides it. */
+AMLIB_API void AMLIB_CALL AM_ToggleSpotLight(int passClicks, int forceOff);
+AMLIB_API int AMLIB_CALL AM_IsSpotLightOn(void);
+AMLIB_API void AMLIB_CALL AM_ToggleHighlight(int ignored, int forceOff);
+/* on 0 hides the laser pointer and the input shields; otherwise shows it with
+ * the style (1 green, else red) unless it is already shown. */
+AMLIB_API void AMLIB_CALL AM_ToggleLaserPen(int style, int ignored, int on);
+AMLIB_API int AMLIB_CALL AM_IsLaserPenOn(void);
+/* mode 0 lasso, otherwise rectangle. */
+AMLIB_API void AMLIB_CALL AM_ToggleSnap(int mode, int forceOff);
+AMLIB_API void AMLIB_CALL AM_ToggleMag(int forceOff);
+
 /* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
  * program's executable). Returns the byte count and stores a new array in
  * *out, or returns 0 and leaves *out alone. The array is the caller's: free
@@ -291,6 +305,12 @@ AMLIB_API int AMLIB_CALL AM_MISC_Hex2Dec(am_wstring text);
 /* Posts `body` (sent as is) to `url` and returns the answer's body up to its
  * first zero byte; empty when nothing arrived. Blocks for the transfer. */
 AMLIB_API std::string AMLIB_CALL AM_HttpPost(const char* url, const char* body);
+
+/* Captures the snap selection (or the whole snap monitor) and puts it on the
+ * clipboard as CF_DIB (toClipboard non-zero) or into a new PNG file in the
+ * desktop's "Screen Snap" folder. The text is not read. Does nothing before
+ * the snap overlay was first shown. */
+AMLIB_API void AMLIB_CALL AM_SaveSnap(am_wstring ignored, int toClipboard);
 
 #if defined(_WIN32)
 /* Resource `id` of type "PNG" from `module`, decoded; the caller deletes the
