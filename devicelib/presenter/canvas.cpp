@@ -95,6 +95,22 @@ void DrawRectOutline(plat::Pixels& px, const plat::Rect& r, double width, std::u
     DrawPolyline(px, corners, width, argb, blend, dashed, true);
 }
 
+void FillRoundRect(plat::Pixels& px, const plat::Rect& r, int cornerW, int cornerH, std::uint32_t argb) {
+    const double rx = std::min(cornerW, r.Width()) / 2.0, ry = std::min(cornerH, r.Height()) / 2.0;
+    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    const int x1 = std::min(r.right, px.width), y1 = std::min(r.bottom, px.height);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            // Distance into the nearest corner's ellipse, if the pixel is in a corner box.
+            const double ex = cx < r.left + rx ? r.left + rx - cx : (cx > r.right - rx ? cx - (r.right - rx) : 0);
+            const double ey = cy < r.top + ry ? r.top + ry - cy : (cy > r.bottom - ry ? cy - (r.bottom - ry) : 0);
+            if (ex > 0 && ey > 0 && rx > 0 && ry > 0 && (ex / rx) * (ex / rx) + (ey / ry) * (ey / ry) > 1.0) continue;
+            px.At(x, y) = argb;
+        }
+    }
+}
+
 void FillEllipse(plat::Pixels& px, double x, double y, double w, double h, std::uint32_t argb, Blend blend) {
     if (w <= 0 || h <= 0) return;
     const double cx = x + w / 2, cy = y + h / 2, rx = w / 2, ry = h / 2;

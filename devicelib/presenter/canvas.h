@@ -24,6 +24,9 @@ void DrawPolyline(plat::Pixels& px, const std::vector<plat::Point>& points, doub
                   Blend blend, bool dashed, bool closed);
 void DrawRectOutline(plat::Pixels& px, const plat::Rect& r, double width, std::uint32_t argb, Blend blend,
                      bool dashed);
+// A rectangle whose corners are rounded by an ellipse of cornerW x cornerH,
+// as the system's round-rectangle regions are (source copy).
+void FillRoundRect(plat::Pixels& px, const plat::Rect& r, int cornerW, int cornerH, std::uint32_t argb);
 // Ellipse inside the box (x, y, w, h).
 void FillEllipse(plat::Pixels& px, double x, double y, double w, double h, std::uint32_t argb, Blend blend);
 void StrokeEllipse(plat::Pixels& px, double x, double y, double w, double h, double width, std::uint32_t argb,

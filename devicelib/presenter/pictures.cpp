@@ -4,6 +4,12 @@
 
 namespace presenter {
 
+plat::Pixels SpotlightPicture(const plat::OverlayRegion& region) {
+    plat::Pixels px(region.outer.Width(), region.outer.Height(), kSpotlightDim);
+    FillRoundRect(px, region.hole, region.cornerWidth, region.cornerHeight, 0);
+    return px;
+}
+
 plat::Pixels LaserPicture(int s, int style) {
     plat::Pixels px(6 * s + 2, 6 * s + 2, 0);
     const bool green = style == 1;

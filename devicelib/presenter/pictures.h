@@ -7,6 +7,11 @@
 
 namespace presenter {
 
+// One monitor's spotlight picture: dimmed, with the hole of the region left
+// fully transparent too, for systems that shape layered windows by their
+// pixels' alpha rather than by the window region.
+plat::Pixels SpotlightPicture(const plat::OverlayRegion& region);
+
 // The laser dot with its glow, (6s + 2) square, centred at (3s, 3s).
 // Style 1 is green, any other red.
 plat::Pixels LaserPicture(int s, int style);

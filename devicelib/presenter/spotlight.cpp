@@ -10,6 +10,7 @@
 #include "devicelib/core/input_state.h"
 #include "devicelib/presenter/geometry.h"
 #include "devicelib/presenter/overlay_common.h"
+#include "devicelib/presenter/pictures.h"
 #include "platform/input.h"
 #include "platform/overlay.h"
 #include "platform/windows.h"
@@ -38,12 +39,19 @@ Spotlight& Spot() {
     return *s;
 }
 
-void PaintDimmed(int slot) {
+// Sets the window's region and its picture for the hole at the cursor.
+bool PlaceHole(int slot, const plat::Rect& monitor, plat::Point cursor) {
     const plat::WindowHandle w = Spot().windows[slot].load();
+    if (!w) return false;
+    const plat::OverlayRegion region = SpotlightRegion(monitor, cursor, Spot().radius.load());
+    if (!plat::SetOverlayRegion(w, region)) return false;
+    plat::PresentLayered(w, SpotlightPicture(region), {monitor.left, monitor.top});
+    return true;
+}
+
+void PaintDimmed(int slot) {
     const MonitorTable t = CurrentMonitorTable();
-    if (!w || slot >= t.count) return;
-    const plat::Rect& r = t.rects[slot];
-    plat::PresentLayered(w, plat::Pixels(r.Width(), r.Height(), kSpotlightDim), {r.left, r.top});
+    if (slot < t.count) PlaceHole(slot, t.rects[slot], Cursor());
 }
 
 void PaintShield(int slot) {
@@ -71,15 +79,18 @@ void SpotlightWindowThread() {
 void ShieldWindowThread() {
     RegisterOverlayClass();
     const std::u16string title = OverlayTitle(u"ALPWIN");
-    for (int i = 0; i < kMaxOverlayMonitors; ++i)
-        Spot().shields[i].store(plat::CreateOverlayWindow(u"Window", title.c_str(), kCreatedRect, kShieldExStyle));
-    const plat::WindowHandle first = Spot().shields[0].load();
+    plat::WindowHandle made[kMaxOverlayMonitors] = {};
+    for (auto& w : made) w = plat::CreateOverlayWindow(u"Window", title.c_str(), kCreatedRect, kShieldExStyle);
+    const plat::WindowHandle first = made[0];
     EnrolWindow(first);
     plat::HideCursorOnThisThread();
     // From here raw mouse input reaches the library through the shield
     // window; its procedure is the library's, so decoding goes on unchanged.
+    // Registered before the windows are published: whoever waits for them
+    // can rely on the input arriving.
     const plat::RawInputUsage mouse{1, 2, plat::kRawInputSink};
     plat::RegisterRawInput(&mouse, 1, first);
+    for (int i = 0; i < kMaxOverlayMonitors; ++i) Spot().shields[i].store(made[i]);
     RunOverlayLoop(first, [] {
         for (int i = 0; i < kMaxOverlayMonitors; ++i) {
             PaintShield(i);
@@ -95,8 +106,7 @@ void FollowThread() {
         for (int i = 0; i < t.count; ++i) {
             const plat::WindowHandle w = Spot().windows[i].load();
             if (!w || !Spot().visible.load()) continue;
-            if (plat::SetOverlayRegion(w, SpotlightRegion(t.rects[i], c, Spot().radius.load())))
-                plat::RaiseOverlayWindow(w, nullptr);
+            if (PlaceHole(i, t.rects[i], c)) plat::RaiseOverlayWindow(w, nullptr);
         }
         plat::SleepMs(10);
     }
@@ -128,15 +138,17 @@ void Show(int passClicks, plat::Point cursor, const SpotlightBounds& b) {
     for (int i = 0; i < t.count; ++i) {
         const plat::WindowHandle w = Spot().windows[i].load();
         const plat::WindowHandle shield = Spot().shields[i].load();
-        plat::SetOverlayRegion(w, SpotlightRegion(t.rects[i], cursor, radius));
         plat::RaiseOverlayWindow(w, &t.rects[i]);
-        PaintDimmed(i);
+        PlaceHole(i, t.rects[i], cursor);
         ShowShield(i, t.rects[i], true);
         plat::ShowOverlayWindow(w, true);
         if (passClicks != 0) plat::ShowOverlayWindow(shield, false);
     }
     Spot().visible.store(true);
     amlib::Input().spotlightHoldsWheel.store(1, std::memory_order_relaxed);
+    // Once more with the windows shown: a system that shapes a layered
+    // window by its pixels may take the shape only from a mapped window.
+    Spot().follow.Pulse();
 }
 
 void Hide() {

@@ -37,6 +37,18 @@ TEST(Canvas, PolygonUsesTheAlternateRule) {
     EXPECT_EQ(twice.At(15, 15), 0u);
 }
 
+TEST(SpotlightPicture, DimmedWithTheRegionsHoleTransparent) {
+    const plat::OverlayRegion region = presenter::SpotlightRegion({0, 0, 800, 600}, {400, 300}, 100);
+    const plat::Pixels px = presenter::SpotlightPicture(region);
+    ASSERT_EQ(px.width, 800);
+    EXPECT_EQ(px.At(400, 300), 0u);
+    EXPECT_EQ(px.At(305, 300), 0u);  // the straight edge
+    EXPECT_EQ(px.At(302, 202), 0xB4000000u);  // the rounded corner is cut off
+    EXPECT_EQ(px.At(340, 240), 0u);
+    EXPECT_EQ(px.At(10, 10), 0xB4000000u);
+    EXPECT_EQ(px.At(500, 300), 0xB4000000u);  // right and bottom exclusive
+}
+
 TEST(LaserPicture, DotAtTheCentreRingsAroundItTransparentElsewhere) {
     for (int style : {0, 1}) {
         const int s = 64;
