@@ -302,6 +302,19 @@ AMLIB_API int AMLIB_CALL am_fami_sendCommand(int index, unsigned char* data, uns
  * twelve reads. Returns 1 always: check the reply bytes. */
 AMLIB_API int AMLIB_CALL am_muchip_sendCommand(AM_HANDLE handle, unsigned char* request, int requestLength,
                                                unsigned char* reply, int replyLength, int wantReply);
+/* Presenter overlays. Each is made on its first toggle and then only shown
+ * and hidden. A toggle shows its overlay when it is hidden and forceOff is
+ * not 1, else hides it. */
+AMLIB_API void AMLIB_CALL AM_ToggleSpotLight(int passClicks, int forceOff);
+AMLIB_API int AMLIB_CALL AM_IsSpotLightOn(void);
+AMLIB_API void AMLIB_CALL AM_ToggleHighlight(int ignored, int forceOff);
+/* on 0 hides the laser pointer and the input shields; otherwise shows it with
+ * the style (1 green, else red) unless it is already shown. */
+AMLIB_API void AMLIB_CALL AM_ToggleLaserPen(int style, int ignored, int on);
+AMLIB_API int AMLIB_CALL AM_IsLaserPenOn(void);
+/* mode 0 lasso, otherwise rectangle. */
+AMLIB_API void AMLIB_CALL AM_ToggleSnap(int mode, int forceOff);
+AMLIB_API void AMLIB_CALL AM_ToggleMag(int forceOff);
 
 /* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
  * program's executable). Returns the byte count and stores a new array in
@@ -354,6 +367,11 @@ AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned int word);
 /* The PC index of the first listed type-2 device whose six-byte radio
  * address is `address`: 1 and the index, or 0. */
 AMLIB_API int AMLIB_CALL AM_GetPCIndex(const unsigned char* address, unsigned char* index);
+/* Captures the snap selection (or the whole snap monitor) and puts it on the
+ * clipboard as CF_DIB (toClipboard non-zero) or into a new PNG file in the
+ * desktop's "Screen Snap" folder. The text is not read. Does nothing before
+ * the snap overlay was first shown. */
+AMLIB_API void AMLIB_CALL AM_SaveSnap(am_wstring ignored, int toClipboard);
 
 #if defined(_WIN32)
 /* Resource `id` of type "PNG" from `module`, decoded; the caller deletes the

@@ -23,6 +23,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/scroll_worker.h"
+#include "devicelib/presenter/overlays.h"
 #include "platform/platform.h"
 #include "testing/event_recorder.h"
 
@@ -36,6 +37,7 @@ public:
         if (amlib::State().notInitialised.load() == 0) AM_FreeLib();
         const std::uint64_t end = testing_support::NowMs() + kExitWaitMs;
         amlib::EndScrollWorker(kExitWaitMs);
+        presenter::EndOverlayThreads();
         while (plat::DetachedThreadsRunning() > 0 && testing_support::NowMs() < end) testing_support::PumpFor(5);
         // Not a failure of the test that ran: say it, so that a crash or hang
         // in the exit that follows has a cause on record.

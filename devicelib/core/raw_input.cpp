@@ -4,6 +4,7 @@
 #include "devicelib/core/mouse_handler.h"
 #include "devicelib/core/raw_keyboard.h"
 #include "devicelib/core/report_decoder.h"
+#include "devicelib/presenter/overlays.h"
 
 namespace amlib {
 
@@ -20,8 +21,8 @@ void DispatchRawBlock(const plat::RawInputBlock& block) {
         RaiseEvent(AM_EVENT_RAW_INPUT, const_cast<std::uint8_t*>(block.bytes.data()));
     switch (block.type) {
     case plat::RawInputType::Mouse:
-        // The overlays' input step follows the mouse handler once overlays exist.
         HandleRawMouse(block);
+        presenter::OverlayInputStep(block.mouse);
         break;
     case plat::RawInputType::Keyboard:
         HandleRawKeyboard(block);

@@ -1,0 +1,20 @@
+# Presenter overlays: spotlight, input shield, highlighter, laser pointer,
+# screen snap, magnifier, and their geometry and pictures.
+set(AMLIB_PRESENTER_SOURCES
+  presenter/canvas.cpp
+  presenter/geometry.cpp
+  presenter/highlighter.cpp
+  presenter/input_step.cpp
+  presenter/laser.cpp
+  presenter/magnifier.cpp
+  presenter/overlay_common.cpp
+  presenter/pictures.cpp
+  presenter/snap.cpp
+  presenter/snap_save.cpp
+  presenter/spotlight.cpp
+)
+if(WIN32)
+  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/win32/win32_overlay.cpp)
+else()
+  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_overlay.cpp)
+endif()
