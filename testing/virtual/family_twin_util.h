@@ -18,7 +18,7 @@ InterfaceSpec Collection(std::uint16_t vid, std::uint16_t pid, const std::u16str
 // The scenario device's ids (or the given defaults), instance id.
 std::uint16_t VendorOr(const ScenarioDevice& d, std::uint16_t fallback);
 std::uint16_t ProductOr(const ScenarioDevice& d, std::uint16_t fallback);
-// Its strings and container id on the spec.
+// Puts its strings and container id on the interface it describes.
 InterfaceSpec& Dress(InterfaceSpec& spec, const ScenarioDevice& d);
 // A field only the family knows, from the device's JSON; the fallback when absent.
 int Field(const ScenarioDevice& d, const char* name, int fallback);
