@@ -32,7 +32,7 @@ AitRig PlaceAit(std::uint8_t firmwareRev, int n = 1) {
     r.twin = std::make_shared<vdev::AitReceiver>(ident);
     const Placed p = Place(r.twin, 0x1a2b, 0x0100, Instance(n));
     EXPECT_TRUE(amlib::IdentifyPath(p.path));
-    r.id = AM_GetDeviceInfoByPath(p.path.c_str()).uniqueId;
+    r.id = AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(p.path.c_str())).uniqueId;
     EXPECT_NE(r.id, 0u);
     r.twin->ClearLog();
     return r;
@@ -244,7 +244,7 @@ TEST(SettingsExports, PcIndexByUniqueIdAndByAddress) {
     id.pcIndex = 3;
     const Placed p = Place(std::make_shared<vdev::Par2801Device>(id), 0x1a2b, 0x2800, Instance(1));
     ASSERT_TRUE(amlib::IdentifyPath(p.path));
-    const AM_ITEM_DEF par = AM_GetDeviceInfoByPath(p.path.c_str());
+    const AM_ITEM_DEF par = AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(p.path.c_str()));
     ASSERT_EQ(par.type, 2u);
     // A record of another type with an all-zero address.
     AM_ITEM_DEF other = FamilyRecord(5, u"\\\\?\\hid#vid_1a2b&pid_7778#9&f0002#{4d1e55b2-f16f-11cf-88cb-001111000030}");
@@ -300,7 +300,7 @@ TEST(SettingsExports, ReportIntervalOnAPar2801WithEeprom) {
     auto twin = std::make_shared<vdev::Par2801Device>(id);
     const Placed p = Place(twin, 0x1a2b, 0x2800, Instance(1));
     ASSERT_TRUE(amlib::IdentifyPath(p.path));
-    const std::uint32_t uid = AM_GetDeviceInfoByPath(p.path.c_str()).uniqueId;
+    const std::uint32_t uid = AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(p.path.c_str())).uniqueId;
     {
         std::lock_guard<std::mutex> lock(amlib::Lists().lock);
         AM_ITEM_DEF* rec = amlib::FindDeviceByUniqueIdLocked(uid);

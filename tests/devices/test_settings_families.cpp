@@ -23,7 +23,7 @@ std::shared_ptr<vdev::Par2801Device> PlacePar2801(std::uint32_t& uid, std::uint8
     auto twin = std::make_shared<vdev::Par2801Device>(id);
     const Placed p = Place(twin, 0x1a2b, 0x2800, Instance(1));
     EXPECT_TRUE(amlib::IdentifyPath(p.path));
-    uid = AM_GetDeviceInfoByPath(p.path.c_str()).uniqueId;
+    uid = AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(p.path.c_str())).uniqueId;
     twin->ClearLog();
     return twin;
 }
@@ -106,13 +106,13 @@ TEST(SettingsMosartMuchip, PairingRequests) {
     classic->ClearLog();
     muchip->ClearLog();
 
-    EXPECT_EQ(AM_StartPairing(AM_GetDeviceInfoByPath(m.path.c_str()).uniqueId, 0, 0), 1);
+    EXPECT_EQ(AM_StartPairing(AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(m.path.c_str())).uniqueId, 0, 0), 1);
     const auto mlog = classic->Log();
     ASSERT_EQ(mlog.size(), 1u);
     EXPECT_EQ(mlog[0].kind, vdev::Received::Kind::Feature);
     EXPECT_EQ(mlog[0].bytes, (Bytes{0x00, 0x00, 0x04, 0x3C, 0, 0, 0, 0, 0}));
 
-    EXPECT_EQ(AM_StartPairing(AM_GetDeviceInfoByPath(u.path.c_str()).uniqueId, 0, 0), 1);
+    EXPECT_EQ(AM_StartPairing(AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(u.path.c_str())).uniqueId, 0, 0), 1);
     const auto ulog = muchip->Log();
     ASSERT_EQ(ulog.size(), 1u);
     EXPECT_EQ(ulog[0].kind, vdev::Received::Kind::Output);
@@ -127,7 +127,7 @@ TEST(SettingsMosartMuchip, Win8MosartHasNoPairing) {
     const Placed m = Place(win8, 0x056E, 0x1234, Instance(1));
     ASSERT_TRUE(amlib::IdentifyPath(m.path));
     win8->ClearLog();
-    EXPECT_EQ(AM_StartPairing(AM_GetDeviceInfoByPath(m.path.c_str()).uniqueId, 0, 0), 0);
+    EXPECT_EQ(AM_StartPairing(AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(m.path.c_str())).uniqueId, 0, 0), 0);
     EXPECT_TRUE(win8->Log().empty());
 }
 
@@ -136,7 +136,7 @@ TEST(SettingsMosartMuchip, MuchipRefreshRereadsInfoAndVersion) {
     auto muchip = std::make_shared<vdev::MuchipReceiver>(vdev::MuchipReceiver::Identity{false, 7, 3, 0x0102, false});
     const Placed u = Place(muchip, 0x1a2b, 0x0800, Instance(1));
     ASSERT_TRUE(amlib::IdentifyPath(u.path));
-    const std::uint32_t uid = AM_GetDeviceInfoByPath(u.path.c_str()).uniqueId;
+    const std::uint32_t uid = AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(u.path.c_str())).uniqueId;
     {
         std::lock_guard<std::mutex> lock(amlib::Lists().lock);
         AM_ITEM_DEF* rec = amlib::FindDeviceByUniqueIdLocked(uid);
@@ -178,7 +178,7 @@ RxRig PlaceReceiver(const vdev::Par2403Receiver::Identity& ident) {
     r.twin = std::make_shared<vdev::Par2403Receiver>(ident);
     r.path = Place(r.twin, 0x1a2b, 0x2400, Instance(1)).path;
     EXPECT_TRUE(amlib::IdentifyPath(r.path));
-    r.id = AM_GetDeviceInfoByPath(r.path.c_str()).uniqueId;
+    r.id = AM_GetDeviceInfoByPath(reinterpret_cast<const am_wchar*>(r.path.c_str())).uniqueId;
     EXPECT_NE(r.id, 0u);
     r.twin->ClearLog();
     return r;
