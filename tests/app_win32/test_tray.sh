@@ -46,11 +46,17 @@ click_tray_icon() {   # click_tray_icon [CLICKS]
 menu_texts_drawn() {   # checks the open menu's two text rows for light text pixels
     local menu=$1
     read -r mx my mw mh < <(geometry_of "$menu")
-    shot menu >/dev/null
     # Rows at the tray scale: 43 pixels, the separator 10; text starts 35 pixels in.
-    local show quit
-    show=$($PIXELS bright "$SHOTS/menu.ppm" $((mx + 35)) $((my + 8)) $((mx + mw - 8)) $((my + 47)) 200)
-    quit=$($PIXELS bright "$SHOTS/menu.ppm" $((mx + 35)) $((my + 60)) $((mx + mw - 8)) $((my + 100)) 200)
+    # The menu fades in over a few steps: wait for the last one (at most 3 s)
+    # rather than judge a half-faded frame.
+    local show=0 quit=0 tries
+    for tries in $(seq 30); do
+        shot menu >/dev/null
+        show=$($PIXELS bright "$SHOTS/menu.ppm" $((mx + 35)) $((my + 8)) $((mx + mw - 8)) $((my + 47)) 200)
+        quit=$($PIXELS bright "$SHOTS/menu.ppm" $((mx + 35)) $((my + 60)) $((mx + mw - 8)) $((my + 100)) 200)
+        [ "$show" -ge 15 ] && [ "$quit" -ge 15 ] && break
+        sleep 0.1
+    done
     [ "$show" -ge 15 ] || fail "no text drawn in the menu's first row ($show light pixels)"
     [ "$quit" -ge 15 ] || fail "no text drawn in the menu's last row ($quit light pixels)"
     # Two different texts draw different pixels; a font without the glyphs
