@@ -274,6 +274,15 @@ AMLIB_API int AMLIB_CALL AM_StartPairing(unsigned int uniqueId, unsigned char se
 AMLIB_API int AMLIB_CALL AM_GetPCIndex(unsigned int uniqueId, unsigned char* index);
 AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milliseconds);
 
+/* EEPROM of a device, or of a transmitter behind a PAR receiver (relayed
+ * through the receiver, with a cache in its logic record). 256 when the
+ * record has no EEPROM operation, 0 when the device cannot be opened or does
+ * not answer, else the family operation's result. */
+AMLIB_API int AMLIB_CALL AM_ReadEEPROM(unsigned int uniqueId, unsigned int address, unsigned char* data,
+                                       unsigned int length);
+AMLIB_API int AMLIB_CALL AM_WriteEEPROM(unsigned int uniqueId, unsigned int address, const unsigned char* data,
+                                        unsigned int length);
+
 /* Command transports of the chip families. The handle forms take a handle
  * opened on the device's HID interface (the Windows build: a file handle of
  * the interface). `request` and `reply` hold the family's report length; the

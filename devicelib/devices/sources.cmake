@@ -4,6 +4,7 @@ set(AMLIB_DEVICES_SOURCES
   devices/container_ids.cpp
   devices/device_index.cpp
   devices/device_list.cpp
+  devices/eeprom_exports.cpp
   devices/enumeration.cpp
   devices/family_ait.cpp
   devices/family_ait_settings.cpp
@@ -33,6 +34,7 @@ set(AMLIB_DEVICES_SOURCES
   devices/overlapped_io.cpp
   devices/queries.cpp
   devices/settings_commands.cpp
+  devices/transmitter_eeprom.cpp
   devices/transport_exports.cpp
   devices/trigger_bindings.cpp
 )

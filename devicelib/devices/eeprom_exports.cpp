@@ -1,0 +1,58 @@
+// The exported EEPROM read and write. A device's own EEPROM is reached by
+// opening its interface in query mode and calling the record's EEPROM
+// operation with the record's two buffers (cache and validity bytes), under
+// the command lock so no other command interleaves with the transfer.
+#include <mutex>
+
+#include "devicelib/amlib.h"
+#include "devicelib/core/library_state.h"
+#include "devicelib/devices/eeprom_exports.h"
+#include "devicelib/devices/open_device.h"
+#include "devicelib/devices/settings_commands.h"
+#include "devicelib/util/text.h"
+
+namespace amlib::eeprom {
+namespace {
+
+constexpr int kUnsupported = 256;
+constexpr std::uint32_t kTypeTxA = 14;
+constexpr std::uint32_t kTypeTxB = 15;
+
+template <typename Op, typename Data>
+int OnOwnInterface(const AM_ITEM_DEF& rec, Op op, unsigned int address, Data data, unsigned int length) {
+    if (!op) return kUnsupported;
+    const std::u16string path = FieldText(rec.path);
+    if (path.empty()) return 0;
+    std::lock_guard<std::recursive_mutex> command(State().commandLock);
+    OpenedDevice dev(path, DeviceMode::Query);
+    if (!dev) return 0;
+    return op(dev.get(), address, data, length, rec.bufferA, rec.bufferB);
+}
+
+}  // namespace
+
+bool IsRelayedTransmitter(const AM_ITEM_DEF& rec) {
+    return (rec.type == kTypeTxA || rec.type == kTypeTxB) && rec.txIndex != 0;
+}
+
+}  // namespace amlib::eeprom
+
+using namespace amlib::eeprom;
+
+extern "C" {
+
+AMLIB_API int AMLIB_CALL AM_ReadEEPROM(unsigned int uniqueId, unsigned int address, unsigned char* data,
+                                       unsigned int length) {
+    const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
+    if (IsRelayedTransmitter(rec)) return TransmitterRead(rec, address, data, length);
+    return OnOwnInterface(rec, rec.ops.eepromRead, address, data, length);
+}
+
+AMLIB_API int AMLIB_CALL AM_WriteEEPROM(unsigned int uniqueId, unsigned int address, const unsigned char* data,
+                                        unsigned int length) {
+    const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
+    if (IsRelayedTransmitter(rec)) return TransmitterWrite(rec, address, data, length);
+    return OnOwnInterface(rec, rec.ops.eepromWrite, address, data, length);
+}
+
+}  // extern "C"
