@@ -61,6 +61,10 @@ void HideCursorOnThisThread();
 // Logical pixels per inch of the screen (96 at 100 %).
 int ScreenDpiX();
 int ScreenDpiY();
+// After `hidden` was hidden: returns once the screen in `area` shows what lies
+// below it (the next composed frame, or the windows below repainted), within
+// a bound.
+void WaitForScreenBehind(WindowHandle hidden, const Rect& area);
 // The screen's pixels in `screen`, opaque. False when the copy failed.
 bool CaptureScreen(const Rect& screen, Pixels& out);
 // Replaces the clipboard's content with one CF_DIB block, owned by `owner`.

@@ -53,7 +53,10 @@ AMLIB_API void AMLIB_CALL AM_SaveSnap(am_wstring /*ignored*/, int toClipboard) {
 
     // The overlay must not be in its own picture.
     const bool wasVisible = plat::WindowIsVisible(snap.window);
-    if (wasVisible) plat::ShowOverlayWindow(snap.window, false);
+    if (wasVisible) {
+        plat::ShowOverlayWindow(snap.window, false);
+        plat::WaitForScreenBehind(snap.window, area);
+    }
     plat::Pixels px;
     const bool captured = plat::CaptureScreen(area, px);
     if (wasVisible) plat::ShowOverlayWindow(snap.window, true);

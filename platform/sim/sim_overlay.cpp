@@ -212,6 +212,9 @@ int ScreenDpiY() {
     return O().dpiY;
 }
 
+// The simulated screen has no windows below that could lag behind.
+void WaitForScreenBehind(WindowHandle, const Rect&) {}
+
 bool CaptureScreen(const Rect& r, Pixels& out) {
     std::lock_guard<std::mutex> lock(O().m);
     O().captures.push_back(r);

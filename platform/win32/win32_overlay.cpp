@@ -178,6 +178,86 @@ bool CaptureScreen(const Rect& r, Pixels& out) {
     return ok;
 }
 
+namespace {
+
+// Clipboard viewers and managers (Wine's own among them) open the clipboard
+// for a moment after every change; one failed open is not a failure.
+constexpr int kClipboardOpenTries = 50;
+constexpr DWORD kClipboardRetryMs = 20;
+
+bool OpenClipboardPatiently(HWND owner) {
+    for (int i = 0; i < kClipboardOpenTries; ++i) {
+        if (OpenClipboard(owner)) return true;
+        Sleep(kClipboardRetryMs);
+    }
+    return false;
+}
+
+// Without desktop composition the windows below a hidden overlay must paint
+// what it uncovered before the screen holds it. The paint is asked for at
+// once; a window that does not answer within the bound is captured as it is.
+constexpr UINT kBehindPaintMs = 500;
+constexpr DWORD kSurfaceSettleMs = 60;  // Wine pushes window surfaces at most every 50 ms
+
+struct Uncovered {
+    RECT area;
+    HWND self;
+};
+
+BOOL CALLBACK PaintIfUncovered(HWND w, LPARAM lp) {
+    const auto* u = reinterpret_cast<const Uncovered*>(lp);
+    RECT r, common;
+    if (w == u->self || !IsWindowVisible(w) || !GetWindowRect(w, &r) || !IntersectRect(&common, &r, &u->area))
+        return TRUE;
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(w, WM_PAINT, 0, 0, SMTO_ABORTIFHUNG, kBehindPaintMs, &ignored);
+    return TRUE;
+}
+
+template <typename F>
+bool Bind(HMODULE m, const char* name, F& out) {
+    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+    return out != nullptr;
+}
+
+// The desktop compositor's two calls, loaded at run time (absent before
+// Vista; off under Wine and with classic themes).
+struct DwmApi {
+    HRESULT(WINAPI* isCompositionEnabled)(BOOL*) = nullptr;
+    HRESULT(WINAPI* flush)() = nullptr;
+};
+const DwmApi& Dwm() {
+    static const DwmApi api = [] {
+        DwmApi a;
+        if (HMODULE m = LoadLibraryW(L"dwmapi.dll")) {
+            Bind(m, "DwmIsCompositionEnabled", a.isCompositionEnabled);
+            Bind(m, "DwmFlush", a.flush);
+        }
+        return a;
+    }();
+    return api;
+}
+
+bool CompositionOn() {
+    BOOL on = FALSE;
+    return Dwm().isCompositionEnabled && SUCCEEDED(Dwm().isCompositionEnabled(&on)) && on && Dwm().flush;
+}
+
+}  // namespace
+
+void WaitForScreenBehind(WindowHandle hidden, const Rect& area) {
+    if (CompositionOn()) {
+        // The compositor keeps every window's picture: the next frame without
+        // the overlay is all that is needed.
+        Dwm().flush();
+        return;
+    }
+    Uncovered u{{area.left, area.top, area.right, area.bottom}, H(hidden)};
+    EnumWindows(PaintIfUncovered, reinterpret_cast<LPARAM>(&u));
+    Sleep(kSurfaceSettleMs);
+}
+
 bool PutDibOnClipboard(WindowHandle owner, const std::vector<std::uint8_t>& dib) {
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, dib.size());
     if (!mem) return false;
@@ -185,7 +265,7 @@ bool PutDibOnClipboard(WindowHandle owner, const std::vector<std::uint8_t>& dib)
         std::copy(dib.begin(), dib.end(), static_cast<std::uint8_t*>(p));
         GlobalUnlock(mem);
     }
-    if (!OpenClipboard(H(owner))) {
+    if (!OpenClipboardPatiently(H(owner))) {
         GlobalFree(mem);
         return false;
     }
@@ -278,12 +358,6 @@ struct MagApi {
     BOOL(WINAPI* setSource)(HWND, RECT) = nullptr;
 };
 constexpr DWORD kFilterModeExclude = 0;
-
-template <typename F>
-bool Bind(HMODULE m, const char* name, F& out) {
-    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-    return out != nullptr;
-}
 
 // Loaded once; empty when the system has no magnifier.
 const MagApi* Mag() {

@@ -1,16 +1,38 @@
 // A client of the library written against amlib.h, as a demo or tool would
 // be: it starts the library, waits for the first enumeration and lists every
 // device with its type and name through the ordinary queries. Built twice:
-// against the lab DLL (the scenario's devices must be listed) and against the
-// production DLL (which never reads the scenario variable).
+// against the lab DLL (every device of the example scenario must be listed
+// with its family's type and name) and against the production DLL (which
+// never reads the scenario variable).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devicelib/amlib.h"
+#include "lab/example_listing.h"
 #include "testing/event_recorder.h"
+
+namespace {
+
+using Listing = std::vector<std::pair<unsigned, std::wstring>>;
+
+[[maybe_unused]] Listing ExampleListing() {
+    Listing out;
+    for (const lab::ListedDevice& d : lab::kExampleListing) {
+        std::wstring name;
+        for (const char16_t* c = d.name; *c; ++c) name += static_cast<wchar_t>(*c);
+        out.emplace_back(d.type, name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
 
 int main() {
     namespace ts = testing_support;
@@ -24,20 +46,30 @@ int main() {
     }
     const int count = AM_GetDeviceCount();
     int scenarioMice = 0;
+    Listing listed;
     for (int i = 0; i < count; ++i) {
         const AM_ITEM_DEF rec = AM_GetDeviceInfoByIndex(static_cast<unsigned>(i));
         std::wprintf(L"%2d  type %3u  id %4u  %-32ls %ls\n", i, rec.type, rec.uniqueId, rec.name,
                      rec.productString);
         const std::wstring product = rec.productString;
         if (product == L"Office Mouse" || product == L"Travel Mouse") ++scenarioMice;
+        listed.emplace_back(rec.type, rec.name);
     }
+    const int logic = AM_GetDeviceLogicCount();
     AM_FreeLib();
 #if defined(TRELLISK_LAB_CLIENT)
-    if (scenarioMice != 2) {
-        std::printf("the lab listed %d of the scenario's 2 ordinary mice\n", scenarioMice);
+    (void)scenarioMice;
+    std::sort(listed.begin(), listed.end());
+    if (listed != ExampleListing()) {
+        std::puts("the lab's listing is not the example scenario's, type by type and name by name");
+        return 1;
+    }
+    if (logic != lab::kExampleLogicCount) {
+        std::printf("the lab listed %d logic records, not %d\n", logic, lab::kExampleLogicCount);
         return 1;
     }
 #else
+    (void)logic;
     if (scenarioMice != 0) {
         std::puts("the production library read the lab scenario");
         return 1;

@@ -307,7 +307,7 @@ TEST_F(Win32Overlays, RectangleSnapGoesToTheClipboardAndARightClickSavesAMatchin
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 200; ++x)
             if ((DibAt(dib, x, y) | 0xFF000000u) != PatternArgb(100 + x, 120 + y)) ++wrong;
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrong, 0) << std::hex << DibAt(dib, 0, 0) << " " << DibAt(dib, 100, 100) << " want " << PatternArgb(100, 120);
 
     wchar_t desktop[MAX_PATH] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOP, TRUE));
