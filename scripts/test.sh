@@ -75,7 +75,9 @@ ctest --test-dir build/linux-asan --output-on-failure --no-tests=error --timeout
 done_step
 
 step linux-tsan
-configure_build build/linux-tsan -DCMAKE_BUILD_TYPE=Debug -DTRELLISK_SANITIZE=thread
+# Only the threaded tests run under the thread sanitizer: build only them.
+cmake -S . -B build/linux-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELLISK_SANITIZE=thread
+cmake --build build/linux-tsan -j "$jobs" --target threaded_tests
 ctest --test-dir build/linux-tsan --output-on-failure --no-tests=error --timeout 120 -j "$jobs" -L threaded
 done_step
 
