@@ -10,27 +10,16 @@
 #include "platform/input.h"
 #include "platform/monitors.h"
 #include "platform/windows.h"
+#include "testing/win32/wine_ui.h"
 
 namespace {
+
+using wine_ui::PumpUntil;
 
 constexpr std::uintptr_t kMarker = 0xB9DB51;
 constexpr UINT kAskAnswer = WM_APP + 7;
 
 plat::WindowHandle P(HWND h) { return reinterpret_cast<plat::WindowHandle>(h); }
-
-bool PumpUntil(const std::function<bool()>& cond, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < end) {
-        if (cond()) return true;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-    return cond();
-}
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == kAskAnswer) return static_cast<LRESULT>(wp * 3);

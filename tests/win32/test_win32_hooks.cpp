@@ -19,10 +19,12 @@
 #include "devicelib/core/raw_keyboard.h"
 #include "devicelib/devices/trigger_bindings.h"
 #include "devicelib/core/input_state.h"
+#include "testing/win32/wine_ui.h"
 
 namespace {
 
-constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
+using namespace wine_ui;
+
 
 struct Seen {
     int type = -1;
@@ -64,34 +66,6 @@ std::vector<Seen> SeenOf(int type) {
     return out;
 }
 
-// Pumps this thread's messages (the hooks run in them) until `done` holds.
-bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount64() >= end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-void PumpFor(unsigned ms) { PumpUntil([] { return false; }, ms); }
-
-bool Xdotool(const std::wstring& args) {
-    std::wstring command = std::wstring(kXdotool) + L" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
-}
-
 int g_leftDowns = 0;  // WM_LBUTTONDOWN that reached a test window
 
 LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -115,8 +89,6 @@ POINT Centre(HWND window) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-std::wstring MoveTo(POINT p) { return L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
-
 bool SameText(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
 std::wstring ImageOf(HANDLE process) {
@@ -130,7 +102,7 @@ std::wstring ImageOf(HANDLE process) {
 class Win32Hooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(GetFileAttributesW(kXdotool), INVALID_FILE_ATTRIBUTES) << "xdotool is not installed";
+        ASSERT_TRUE(XdotoolInstalled()) << "xdotool is not installed";
         RegisterTestClass(L"TrelliskHookTarget");
         target = CreateWindowExW(0, L"TrelliskHookTarget", L"hook target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
                                  100, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);

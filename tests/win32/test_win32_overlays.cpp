@@ -5,9 +5,7 @@
 // A full-screen window shows a known pattern; the overlays go over it. The
 // X server here has no compositor: Wine shows a layered window's pixels
 // opaque wherever their alpha is not 0, so the alpha-1 input shields and the
-// cleared highlighter show black, and the checks compare against that. Wine
-// starts Unix programs named by CreateProcessW but cannot wait for them, so
-// each action is one command line and the test waits for its effect.
+// cleared highlighter show black, and the checks compare against that.
 #include <windows.h>
 
 #include <objidl.h>
@@ -24,11 +22,11 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "testing/win32/wine_ui.h"
 
 namespace {
 
-constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
-constexpr wchar_t kShell[] = L"Z:\\bin\\sh";
+using namespace wine_ui;
 
 // The pattern: every pixel's colour follows from its place.
 COLORREF PatternAt(int x, int y) {
@@ -63,86 +61,6 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount64() >= end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-void PumpFor(unsigned ms) { PumpUntil([] { return false; }, ms); }
-
-bool Run(const std::wstring& program, const std::wstring& args) {
-    std::wstring command = program + L" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
-}
-bool Xdotool(const std::wstring& args) { return Run(kXdotool, args); }
-
-// Written by the X side once the last xdotool action of a chain ran.
-constexpr wchar_t kDoneFile[] = L"Z:\\tmp\\trellisk-overlay-done";
-bool XdotoolThenMark(const std::wstring& args) {
-    DeleteFileW(kDoneFile);
-    return Run(kShell, L"-c \"/usr/bin/xdotool " + args + L" && sleep 0.3 && touch /tmp/trellisk-overlay-done\"");
-}
-bool WaitForMark() {
-    return PumpUntil([] { return GetFileAttributesW(kDoneFile) != INVALID_FILE_ATTRIBUTES; }, 10000);
-}
-
-// A screenshot of the X screen, decoded.
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> argb;
-    std::uint32_t At(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x] | 0xFF000000u; }
-};
-
-bool Decode(const std::wstring& path, Shot& out) {
-    Gdiplus::Bitmap bitmap(path.c_str());
-    if (bitmap.GetLastStatus() != Gdiplus::Ok) return false;
-    out.width = static_cast<int>(bitmap.GetWidth());
-    out.height = static_cast<int>(bitmap.GetHeight());
-    out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
-    Gdiplus::Rect all(0, 0, out.width, out.height);
-    Gdiplus::BitmapData data{};
-    data.Width = out.width;
-    data.Height = out.height;
-    data.Stride = out.width * 4;
-    data.PixelFormat = PixelFormat32bppARGB;
-    data.Scan0 = out.argb.data();
-    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
-                        &data) != Gdiplus::Ok)
-        return false;
-    bitmap.UnlockBits(&data);
-    return true;
-}
-
-bool Screenshot(Shot& out) {
-    static int n = 0;
-    const std::wstring name = L"/tmp/trellisk-overlay-shot-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++n) + L".png";
-    const std::wstring winName = L"Z:" + name;
-    Run(kShell, L"-c \"xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + name + L".part && mv " + name +
-                    L".part " + name + L"\"");
-    if (!PumpUntil([&] { return GetFileAttributesW(winName.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000))
-        return false;
-    const bool ok = Decode(winName, out);
-    // Kept for a look when a check fails and the variable is set.
-    if (!GetEnvironmentVariableW(L"TRELLISK_KEEP_SHOTS", nullptr, 0)) DeleteFileW(winName.c_str());
-    return ok;
-}
-
 int Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 bool IsPattern(const Shot& s, int x, int y) { return s.At(x, y) == PatternArgb(x, y); }
 // Dimmed: every channel well below the pattern's (or already dark).
@@ -153,19 +71,12 @@ bool IsDimmed(const Shot& s, int x, int y) {
     return seen != plain;
 }
 
-std::wstring MoveTo(int x, int y) { return L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y); }
-std::wstring Drag(std::vector<POINT> points) {
-    std::wstring s = MoveTo(points[0].x, points[0].y) + L" sleep 0.2 mousedown 1";
-    for (std::size_t i = 1; i < points.size(); ++i) s += L" sleep 0.05 " + MoveTo(points[i].x, points[i].y);
-    return s + L" sleep 0.2 mouseup 1";
-}
-
 void AMLIB_CALL Ignore(AM_CALLBACK_EVENT) {}
 
 class Win32Overlays : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(GetFileAttributesW(kXdotool), INVALID_FILE_ATTRIBUTES) << "xdotool is not installed";
+        ASSERT_TRUE(XdotoolInstalled()) << "xdotool is not installed";
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplus_, &input, nullptr), Gdiplus::Ok);
         WNDCLASSW wc{};

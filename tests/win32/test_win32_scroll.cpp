@@ -12,8 +12,11 @@
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/scroll_producers.h"
 #include "platform/windows.h"
+#include "testing/win32/wine_ui.h"
 
 namespace {
+
+using wine_ui::PumpUntil;
 
 struct Logged {
     HWND window;
@@ -30,20 +33,6 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-bool PumpUntil(const std::function<bool()>& cond, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < end) {
-        if (cond()) return true;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-    return cond();
 }
 
 void Register(const wchar_t* name) {

@@ -16,10 +16,13 @@
 
 #include "devicelib/amlib.h"
 #include "testing/event_recorder.h"
+#include "testing/win32/wine_ui.h"
 
 namespace ts = testing_support;
 
 namespace {
+
+using wine_ui::PumpUntil;
 
 struct Logged {
     HWND window;
@@ -36,20 +39,6 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-bool PumpUntil(const std::function<bool()>& cond, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < end) {
-        if (cond()) return true;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-    return cond();
 }
 
 // Tells the driving script what to do next: one line per request.
