@@ -297,18 +297,16 @@ struct VirtualTransfer final : plat::HidTransfer {
 
 }  // namespace
 
-plat::HidTransfer* VirtualBus::BeginWrite(plat::HidHandle h, const std::uint8_t* buf, std::size_t len,
-                                          std::uint32_t* error) {
-    auto t = std::make_unique<VirtualTransfer>();
-    t->source = buf;
-    t->length = len;
+template <typename Transfer, typename Start>
+plat::HidTransfer* VirtualBus::BeginTransfer(plat::HidHandle h, std::unique_ptr<Transfer> t, std::uint32_t* error,
+                                             Start start) {
     std::uint32_t why = plat::kHidErrorGeneric;
     const bool started = Call(h, [&](Device& d, plat::OpenMode mode) {
         if (mode != plat::OpenMode::ReadWrite) return why = plat::kHidErrorAccessDenied, false;
         if (!d.spec.model) return false;
         t->device = AsHandle(h)->device;
         t->state = d.faults.transfersNeverFinish.load() ? plat::TransferState::Pending
-                                                        : d.spec.model->WriteTransfer(buf, len, &t->count);
+                                                        : start(*d.spec.model, &t->count);
         return true;
     });
     if (error) *error = started ? plat::kHidOk : why;
@@ -317,23 +315,23 @@ plat::HidTransfer* VirtualBus::BeginWrite(plat::HidHandle h, const std::uint8_t*
     return t.release();
 }
 
+plat::HidTransfer* VirtualBus::BeginWrite(plat::HidHandle h, const std::uint8_t* buf, std::size_t len,
+                                          std::uint32_t* error) {
+    auto t = std::make_unique<VirtualTransfer>();
+    t->source = buf;
+    t->length = len;
+    return BeginTransfer(h, std::move(t), error, [&](DeviceModel& model, std::size_t* count) {
+        return model.WriteTransfer(buf, len, count);
+    });
+}
+
 plat::HidTransfer* VirtualBus::BeginRead(plat::HidHandle h, std::uint8_t* buf, std::size_t len, std::uint32_t* error) {
     auto t = std::make_unique<VirtualTransfer>();
     t->target = buf;
     t->length = len;
-    std::uint32_t why = plat::kHidErrorGeneric;
-    const bool started = Call(h, [&](Device& d, plat::OpenMode mode) {
-        if (mode != plat::OpenMode::ReadWrite) return why = plat::kHidErrorAccessDenied, false;
-        if (!d.spec.model) return false;
-        t->device = AsHandle(h)->device;
-        t->state = d.faults.transfersNeverFinish.load() ? plat::TransferState::Pending
-                                                        : d.spec.model->ReadTransfer(buf, len, &t->count);
-        return true;
+    return BeginTransfer(h, std::move(t), error, [&](DeviceModel& model, std::size_t* count) {
+        return model.ReadTransfer(buf, len, count);
     });
-    if (error) *error = started ? plat::kHidOk : why;
-    if (!started) return nullptr;
-    liveTransfers_.fetch_add(1);
-    return t.release();
 }
 
 namespace {

@@ -133,6 +133,9 @@ private:
     std::shared_ptr<Device> Take(const std::u16string& path);
     template <typename Fn>
     bool Call(plat::HidHandle h, Fn fn);
+    // A write or read transfer: checks the handle, then `start` runs the model's side.
+    template <typename Transfer, typename Start>
+    plat::HidTransfer* BeginTransfer(plat::HidHandle h, std::unique_ptr<Transfer> t, std::uint32_t* error, Start start);
 
     mutable std::mutex m_;
     std::vector<std::shared_ptr<Device>> devices_;
