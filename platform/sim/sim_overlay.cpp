@@ -129,22 +129,7 @@ using sim::S;
 WindowHandle CreateOverlayWindow(const char16_t* className, const char16_t* title, const Rect& r,
                                  std::uint32_t exStyle) {
     std::lock_guard<std::mutex> lock(S().m);
-    auto cls = S().classes.find(className);
-    if (cls == S().classes.end()) return 0;
-    const WindowHandle h = S().nextWindow;
-    S().nextWindow += 4;
-    sim::SimWindow& w = S().windows[h];
-    w.className = className;
-    w.title = title;
-    w.proc = cls->second;
-    w.x = r.left, w.y = r.top, w.width = r.Width(), w.height = r.Height();
-    w.style = kStylePopup;
-    w.exStyle = exStyle;
-    w.processId = sim::kThisProcess;
-    w.threadId = sim::CurrentThreadId();
-    w.z = S().nextZ++;
-    S().cv.notify_all();
-    return h;
+    return sim::NewWindowLocked(className, title, r, kStylePopup, exStyle);
 }
 
 void ShowOverlayWindow(WindowHandle window, bool show) {

@@ -118,6 +118,11 @@ plat::WindowHandle PostRawBlockLocked(plat::RawInputBlock block, std::uint16_t u
 // The sim's id of the calling thread, for windows the library creates.
 std::uint32_t CurrentThreadId();
 
+// A new window of a registered class, owned by the calling thread, on top;
+// 0 when the class is not registered. Caller holds S().m.
+plat::WindowHandle NewWindowLocked(const char16_t* className, const char16_t* title, const plat::Rect& r,
+                                   std::uint32_t style, std::uint32_t exStyle);
+
 SimState& S();
 
 }  // namespace sim

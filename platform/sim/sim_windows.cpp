@@ -189,6 +189,30 @@ int ComInitCount() {
 
 }  // namespace sim
 
+namespace sim {
+
+plat::WindowHandle NewWindowLocked(const char16_t* className, const char16_t* title, const plat::Rect& r,
+                                   std::uint32_t style, std::uint32_t exStyle) {
+    auto cls = S().classes.find(className);
+    if (cls == S().classes.end()) return 0;
+    const plat::WindowHandle h = S().nextWindow;
+    S().nextWindow += 4;
+    SimWindow& w = S().windows[h];
+    w.className = className;
+    w.title = title;
+    w.proc = cls->second;
+    w.x = r.left, w.y = r.top, w.width = r.Width(), w.height = r.Height();
+    w.style = style;
+    w.exStyle = exStyle;
+    w.processId = kThisProcess;
+    w.threadId = CurrentThreadId();
+    w.z = S().nextZ++;
+    S().cv.notify_all();
+    return h;
+}
+
+}  // namespace sim
+
 namespace plat {
 
 using sim::S;
@@ -208,21 +232,7 @@ bool RegisterWindowClass(const char16_t* className, WindowProc proc) {
 WindowHandle CreateHiddenWindow(const char16_t* className, const char16_t* title, int x, int y, int width,
                                 int height) {
     std::lock_guard<std::mutex> lock(S().m);
-    auto cls = S().classes.find(className);
-    if (cls == S().classes.end()) return 0;
-    const WindowHandle h = S().nextWindow;
-    S().nextWindow += 4;
-    sim::SimWindow& w = S().windows[h];
-    w.className = className;
-    w.title = title;
-    w.proc = cls->second;
-    w.x = x, w.y = y, w.width = width, w.height = height;
-    w.style = sim::kOverlappedWindow;
-    w.processId = sim::kThisProcess;
-    w.threadId = sim::CurrentThreadId();
-    w.z = S().nextZ++;
-    S().cv.notify_all();
-    return h;
+    return sim::NewWindowLocked(className, title, {x, y, x + width, y + height}, sim::kOverlappedWindow, 0);
 }
 
 std::intptr_t DefaultWindowProc(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
