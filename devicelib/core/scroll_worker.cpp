@@ -15,7 +15,9 @@ namespace {
 struct ScrollSignal {
     std::mutex m;
     std::condition_variable cv;
-    bool latched = true;  // created signalled: the first wait returns at once
+    // Created signalled: the first wait returns at once. Written under `m`;
+    // read without it by producers that find a wake-up already pending.
+    std::atomic<bool> latched{true};
     bool end = false;     // set once, by EndScrollWorker
     bool ended = false;   // the worker has left its loop
 };
@@ -27,8 +29,8 @@ std::once_flag g_startOnce;
 // False when the worker is to end.
 bool WaitForPulse(ScrollSignal& s) {
     std::unique_lock<std::mutex> lock(s.m);
-    s.cv.wait(lock, [&] { return s.latched || s.end; });
-    s.latched = false;
+    s.cv.wait(lock, [&] { return s.latched.load() || s.end; });
+    s.latched.store(false);
     return !s.end;
 }
 
@@ -54,9 +56,13 @@ void WorkerLoop(ScrollSignal* s) {
 void PulseScrollSignal() {
     ScrollSignal* s = g_signal.load(std::memory_order_acquire);
     if (!s) return;
+    // A wake-up is pending: the worker clears the latch before it takes the
+    // accumulator, so it will take this step too (added before the pulse).
+    // Saves the lock and the notify on every step of a fast thumb wheel.
+    if (s->latched.load()) return;
     {
         std::lock_guard<std::mutex> lock(s->m);
-        s->latched = true;
+        s->latched.store(true);
     }
     s->cv.notify_one();
 }
