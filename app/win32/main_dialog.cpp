@@ -111,7 +111,8 @@ void CRovuZUDidoDlg::OnInitDialog() {
 
     POINT cursor = {};
     GetCursorPos(&cursor);
-    MONITORINFO mi = {sizeof mi};
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
     GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &mi);
     layout_ = ComputeMainLayout(UiScale(mi.rcWork.right - mi.rcWork.left));
     LoadArtwork();
