@@ -183,6 +183,52 @@ static_assert(sizeof(AM_ITEM_DEF) == 1688 && offsetof(AM_ITEM_DEF, bufferA) == 1
 #endif
 #endif
 
+/* A firmware image as the library reads it (224 bytes). The identification
+ * block starts at the first 0C 12 03 05 after the image's first byte. */
+typedef struct AM_FIRMWARE_DEF {
+    uint8_t noIdBlock;  /* 1: the image carries no identification block */
+    uint8_t spare1[2];
+    uint8_t version;    /* block byte 5 */
+    uint8_t build;      /* block byte 13 */
+    uint8_t modelCode;  /* block byte 4 */
+    uint8_t detailCode; /* block byte 6 */
+    uint8_t spare7;
+    uint8_t code8;      /* block byte 9 */
+    uint8_t code9;      /* block byte 8 */
+    uint8_t code10;     /* block byte 10 */
+    uint8_t code11;     /* block byte 7 */
+    uint8_t spare12;
+    uint8_t icKind;     /* block byte 12, low 5 bits */
+    uint8_t spare14[10];
+    uint32_t size;      /* image bytes */
+    uint16_t sum;       /* 16-bit sum of every image byte */
+    uint8_t spare30[2];
+    am_wchar modelName[32];
+    am_wchar sensorName[32];
+    am_wchar imageName[32]; /* from the 16 bytes before the block, when marked 12 12 */
+} AM_FIRMWARE_DEF;
+
+/* The record that event 5 (firmware) points to. */
+typedef struct AM_FIRMWARE_PROGRESS {
+    uint32_t status;    /* bits: 1 finished, 2 failed, 4 refused or declined, 0x10 same version, 0x20 started */
+    uint32_t uniqueId;
+    float percent;      /* 0 to 100 */
+    uint32_t elapsedMs; /* set at the end */
+} AM_FIRMWARE_PROGRESS;
+
+#ifdef __cplusplus
+static_assert(sizeof(AM_FIRMWARE_DEF) == 224 && offsetof(AM_FIRMWARE_DEF, version) == 3 &&
+                  offsetof(AM_FIRMWARE_DEF, build) == 4 && offsetof(AM_FIRMWARE_DEF, modelCode) == 5 &&
+                  offsetof(AM_FIRMWARE_DEF, detailCode) == 6 && offsetof(AM_FIRMWARE_DEF, code8) == 8 &&
+                  offsetof(AM_FIRMWARE_DEF, code11) == 11 && offsetof(AM_FIRMWARE_DEF, icKind) == 13 &&
+                  offsetof(AM_FIRMWARE_DEF, size) == 24 && offsetof(AM_FIRMWARE_DEF, sum) == 28 &&
+                  offsetof(AM_FIRMWARE_DEF, modelName) == 32 && offsetof(AM_FIRMWARE_DEF, sensorName) == 96 &&
+                  offsetof(AM_FIRMWARE_DEF, imageName) == 160,
+              "AM_FIRMWARE_DEF layout");
+static_assert(sizeof(AM_FIRMWARE_PROGRESS) == 16 && offsetof(AM_FIRMWARE_PROGRESS, percent) == 8,
+              "AM_FIRMWARE_PROGRESS layout");
+#endif
+
 /* Event kinds raised through the callback. Kind 15 is never raised. */
 enum {
     AM_EVENT_DEVICE_ADDED = 0,
@@ -283,6 +329,15 @@ AMLIB_API int AMLIB_CALL AM_ReadEEPROM(unsigned int uniqueId, unsigned int addre
 AMLIB_API int AMLIB_CALL AM_WriteEEPROM(unsigned int uniqueId, unsigned int address, const unsigned char* data,
                                         unsigned int length);
 
+/* Firmware upgrade from an image in memory: copies the image and runs the
+ * device's upgrade on a thread of its own, which reports through event 5.
+ * 1 when started, 0 when the device has no firmware operation. */
+AMLIB_API int AMLIB_CALL AM_UpgradeFirmware(unsigned int uniqueId, const unsigned char* image, int size,
+                                            int noConfirm, int showMessages);
+/* The gaming transmitter's Intel HEX image file, its record with `size` the
+ * parsed size (at most 0x5900). All zero but the size when it has no block. */
+AMLIB_API AM_FIRMWARE_DEF AMLIB_CALL AM_GetGamingTXFirmwareInfo(const am_wchar* path);
+
 /* Command transports of the chip families. The handle forms take a handle
  * opened on the device's HID interface (the Windows build: a file handle of
  * the interface). `request` and `reply` hold the family's report length; the
@@ -376,6 +431,10 @@ AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned int word);
 /* The PC index of the first listed type-2 device whose six-byte radio
  * address is `address`: 1 and the index, or 0. */
 AMLIB_API int AMLIB_CALL AM_GetPCIndex(const unsigned char* address, unsigned char* index);
+/* Firmware upgrade from an image file (path up to 2047 characters); as the
+ * form above. */
+AMLIB_API int AMLIB_CALL AM_UpgradeFirmware(unsigned int uniqueId, const am_wchar* path, int noConfirm,
+                                            int showMessages);
 /* Captures the snap selection (or the whole snap monitor) and puts it on the
  * clipboard as CF_DIB (toClipboard non-zero) or into a new PNG file in the
  * desktop's "Screen Snap" folder. The text is not read. Does nothing before

@@ -11,6 +11,8 @@
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_par2403.h"
 #include "devicelib/devices/family_par2403_settings.h"
+#include "devicelib/devices/family_par_eeprom.h"
+#include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/util/text.h"
 
@@ -90,36 +92,35 @@ int AMLIB_CALL ButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsig
     return 1;
 }
 
-// Firmware and EEPROM, the receiver's and its transmitters', come with the
-// EEPROM and firmware commands; until then their exports answer
-// "unsupported". The
-// receiver itself has no state, PC-index, LED-flash or temporary-DPI
-// operation.
+// A transmitter's EEPROM is relayed by the EEPROM exports themselves, so the
+// transmitter entries stay empty. The receiver itself has no state, PC-index,
+// LED-flash or temporary-DPI operation.
 constexpr AM_OPERATIONS kReceiverOperations = {
     .rfTest = RfTest,
     .pairing = Pairing,
     .removeTx = RemoveTx,
-    .firmwareFile = nullptr,
-    .firmwareData = nullptr,
-    .txFirmwareFile = nullptr,
-    .txFirmwareData = nullptr,
+    .firmwareFile = ReceiverFirmwareFile,
+    .firmwareData = ReceiverFirmwareData,
+    .txFirmwareFile = TxFirmwareFile,
+    .txFirmwareData = TxFirmwareData,
     .refresh = Refresh,
-    .eepromWrite = nullptr,
+    .eepromWrite = EepromWrite,
     .txEepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .eepromRead = EepromRead,
     .txEepromRead = nullptr,
     .buttonMask = ButtonMask,
     .txButtonMask = TxButtonMask,
     .txPcIndex = TxPcIndex,
     .txLedFlash = TxLedFlash,
 };
-// The single device: firmware file and EEPROM still to come.
+// The single device: its own EEPROM and the receiver's firmware file.
 constexpr AM_OPERATIONS kSingleOperations = {
     .rfTest = RfTest,
-    .firmwareFile = nullptr,
+    .firmwareFile = ReceiverFirmwareFile,
+    .firmwareData = ReceiverFirmwareData,
     .refresh = Refresh,
-    .eepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .eepromWrite = EepromWrite,
+    .eepromRead = EepromRead,
 };
 
 std::uint32_t Be24(const std::uint8_t* b) { return (b[0] << 16) | (b[1] << 8) | b[2]; }

@@ -11,6 +11,8 @@
 #include "devicelib/devices/families.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_par2801_settings.h"
+#include "devicelib/devices/family_par_eeprom.h"
+#include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/model_tables.h"
 #include "devicelib/util/text.h"
@@ -66,11 +68,10 @@ int AMLIB_CALL ButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsig
     return 1;
 }
 
-// Firmware and (types 12 and 13) EEPROM come with the EEPROM and firmware
-// commands; until then their exports answer "unsupported".
+// Types 12 and 13 carry an EEPROM.
 constexpr AM_OPERATIONS kOperations = {
-    .firmwareFile = nullptr,
-    .firmwareData = nullptr,
+    .firmwareFile = FirmwareFile,
+    .firmwareData = FirmwareData,
     .refresh = Refresh,
     .buttonMask = ButtonMask,
     .state = SetState,
@@ -79,11 +80,11 @@ constexpr AM_OPERATIONS kOperations = {
     .tempDpi = am_par2801_set_temp_dpi,
 };
 constexpr AM_OPERATIONS kOperationsWithEeprom = {
-    .firmwareFile = nullptr,
-    .firmwareData = nullptr,
+    .firmwareFile = FirmwareFile,
+    .firmwareData = FirmwareData,
     .refresh = Refresh,
-    .eepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .eepromWrite = EepromWrite,
+    .eepromRead = EepromRead,
     .buttonMask = ButtonMask,
     .state = SetState,
     .pcIndex = PcIndex,

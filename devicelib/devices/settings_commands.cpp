@@ -87,16 +87,10 @@ unsigned char PairingSeconds(const AM_ITEM_DEF& rec, unsigned char seconds) {
     return seconds == 0 ? kDefaultPairingSeconds : seconds;
 }
 
-// The EEPROM byte is written through the record's own EEPROM-write operation
-// under the command lock, with the record's cache buffers.
+// The EEPROM byte goes through the EEPROM export, so a transmitter's byte is
+// relayed through its receiver and its cache is kept as every other write's.
 int WriteEepromByte(unsigned int uniqueId, unsigned int address, unsigned char value) {
-    std::lock_guard<std::recursive_mutex> command(State().commandLock);
-    const AM_ITEM_DEF rec = Lookup(uniqueId);
-    std::u16string path;
-    if (!rec.ops.eepromWrite || !PathOf(rec, path)) return 0;
-    OpenedDevice dev(path, DeviceMode::Query);
-    if (!dev) return 0;
-    return rec.ops.eepromWrite(dev.get(), address, &value, 1, rec.bufferA, rec.bufferB);
+    return AM_WriteEEPROM(uniqueId, address, &value, 1) == 1 ? 1 : 0;
 }
 
 }  // namespace amlib::settings

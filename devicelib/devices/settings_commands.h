@@ -17,8 +17,8 @@ int ReportIntervalValue(float milliseconds);
 // on count twice as fast, so they get half; 0 then means 30.
 unsigned char PairingSeconds(const AM_ITEM_DEF& rec, unsigned char seconds);
 
-// Writes one EEPROM byte through the record's EEPROM-write operation under the
-// command lock; 0 when the record has none or cannot be opened.
+// Writes one EEPROM byte as AM_WriteEEPROM does (a transmitter's through its
+// receiver); 1 done, else 0.
 int WriteEepromByte(unsigned int uniqueId, unsigned int address, unsigned char value);
 
 }  // namespace amlib::settings

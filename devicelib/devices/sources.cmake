@@ -23,9 +23,15 @@ set(AMLIB_DEVICES_SOURCES
   devices/family_par2403_settings.cpp
   devices/family_par2801.cpp
   devices/family_par2801_settings.cpp
+  devices/family_par_eeprom.cpp
   devices/feature_transport.cpp
   devices/file_transports.cpp
   devices/find_by_path.cpp
+  devices/firmware_exports.cpp
+  devices/firmware_image.cpp
+  devices/firmware_par2403.cpp
+  devices/firmware_par2801.cpp
+  devices/firmware_upgrade.cpp
   devices/generic_mouse.cpp
   devices/identification.cpp
   devices/insert.cpp
@@ -44,4 +50,10 @@ if(NOT WIN32)
   list(APPEND AMLIB_DEVICES_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_bluetooth.cpp)
 elseif(NOT EXISTS ${PROJECT_SOURCE_DIR}/platform/win32/win32_bluetooth.cpp)
   list(APPEND AMLIB_DEVICES_SOURCES devices/bluetooth_none.cpp)
+endif()
+# The firmware upgrade's dialogs (platform/dialogs.h).
+if(WIN32)
+  list(APPEND AMLIB_DEVICES_SOURCES ${PROJECT_SOURCE_DIR}/platform/win32/win32_dialogs.cpp)
+else()
+  list(APPEND AMLIB_DEVICES_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_dialogs.cpp)
 endif()

@@ -1,0 +1,288 @@
+// Firmware upgrades of a PAR receiver (types 14, 15, 16) and of the
+// transmitters paired with it (logic records of types 14 and 15).
+//
+// The receiver (65-byte reports, report id 0, between unlock and lock):
+//   00 03 01                        start: the receiver erases its image area
+//   00 03 02 w0 w1 w2 39 d0..d56    57 image bytes at offset w; not acknowledged
+//   00 03 03 s0 s1 s2 cl ch 00      close with size and 16-bit sum; reply byte 2
+//                                   is 1 when both match what it holds, else 0
+//   00 03 04 01                     restart into the new image
+// A transmitter, through the receiver's transmitter channel:
+//   01                              enter update mode; its pending answer then
+//                                   starts with 01
+//   02 wl wh 1A d0..d25             26 image bytes at offset w; answered 02 wl wh
+//   03 sl sh cl ch 00               close with size and sum; answered 03 sl sh
+//                                   only when both match
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <span>
+
+#include "devicelib/devices/device_list.h"
+#include "devicelib/devices/family_par2403_settings.h"
+#include "devicelib/devices/feature_transport.h"
+#include "devicelib/devices/firmware_image.h"
+#include "devicelib/devices/firmware_ops.h"
+#include "devicelib/devices/firmware_upgrade.h"
+#include "devicelib/devices/open_device.h"
+#include "devicelib/util/text.h"
+#include "platform/platform.h"
+
+namespace amlib::par2403 {
+namespace {
+
+using namespace amlib::firmware;
+
+using Report = std::array<std::uint8_t, 65>;
+constexpr Report kUnlock = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
+constexpr Report kLock = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
+constexpr std::uint32_t kFrameMs = 20;
+
+constexpr std::uint8_t kRxFirmware = 0x03;
+constexpr std::uint8_t kRxStart = 0x01, kRxPiece = 0x02, kRxClose = 0x03, kRxRestart = 0x04;
+constexpr std::size_t kRxPieceBytes = 57;
+constexpr std::uint32_t kRxStartMs = 8, kRxCloseMs = 10;
+constexpr std::uint32_t kRxAfterStartMs = 200, kRxBeforeRestartMs = 1000;
+
+constexpr std::uint8_t kTxStart = 0x01, kTxPiece = 0x02, kTxClose = 0x03;
+constexpr std::size_t kTxPieceBytes = 26;
+constexpr std::uint32_t kTxStartMs = 8000, kTxPieceMs = 200, kTxCloseMs = 1000;
+constexpr std::uint32_t kPendingReadMs = 1000;
+constexpr std::uint32_t kTxBeforeLockMs = 1000;
+
+constexpr std::size_t kSlotConnected = 1, kSlotVersion = 5, kSlotBuild = 6, kSlotIcKind = 11, kSlotSum = 12;
+
+Report Request(std::initializer_list<std::uint8_t> bytes) {
+    Report r{};
+    std::copy(bytes.begin(), bytes.end(), r.begin());
+    return r;
+}
+
+int Send(plat::HidHandle h, Report request, Report& reply, std::uint32_t ms, std::uint32_t flags) {
+    reply.fill(0);
+    return SendFeatureCommand(h, framing::kPar2403, request, reply, ms, flags);
+}
+
+int Send(plat::HidHandle h, const Report& request, std::uint32_t ms, std::uint32_t flags) {
+    Report reply;
+    return Send(h, request, reply, ms, flags);
+}
+
+float PercentOf(std::size_t w, std::size_t size) {
+    return std::min(100.0f, static_cast<float>(w) * 100.0f / static_cast<float>(size + 1));
+}
+
+std::uint8_t IcKindFor(std::uint32_t type) {
+    switch (type) {
+        case 14: return 4;
+        case 15: return 5;
+        case 16: return 3;
+        default: return 0xFF;  // fits no image
+    }
+}
+
+std::span<const std::uint8_t> ImageSpan(const unsigned char* image, int size) {
+    return {image, image && size > 0 ? static_cast<std::size_t>(size) : 0};
+}
+
+// ---- the receiver ----
+
+std::u16string ReceiverQuestion(const AM_FIRMWARE_DEF& fw, const AM_ITEM_DEF& dev) {
+    const std::initializer_list<FormatArg> args = {(long long)dev.firmwareRev, (long long)dev.slotInfo,
+                                                   (long long)(dev.statusByte1 + 256 * dev.statusByte2),
+                                                   (long long)fw.version, (long long)fw.build, (long long)fw.sum};
+    if (fw.version == dev.firmwareRev)
+        return FormatText(
+            u"原本版本:%d build %d , checksum:%04X\n檔案版本:%d build %d, checksum:%04X\n\n版本相同, 確認更新嗎?", args);
+    return FormatText(
+        u"原本版本:%d build %d, checksum:%04X\n檔案版本:%d build %d , checksum:%04X\n\n裝置版本較新, 確認更新成舊版嗎?",
+        args);
+}
+
+// Pieces, then the close; 1 when the receiver holds the whole image.
+bool ReceiverTransfer(plat::HidHandle h, std::span<const std::uint8_t> image, const AM_FIRMWARE_DEF& fw,
+                      Progress& progress, bool& restart) {
+    for (std::size_t w = 0; w < image.size(); w += kRxPieceBytes) {
+        Report piece = Request({0x00, kRxFirmware, kRxPiece, static_cast<std::uint8_t>(w),
+                                static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w >> 16),
+                                static_cast<std::uint8_t>(kRxPieceBytes)});
+        std::memcpy(piece.data() + 7, image.data() + w, std::min(kRxPieceBytes, image.size() - w));
+        if (Send(h, piece, 0, kSendOnly | kNoReplySleep) != kTransportDone) return false;
+        progress.Percent(PercentOf(w, image.size()));
+        progress.Raise();
+    }
+    const std::uint32_t n = fw.size;
+    Report reply;
+    if (Send(h,
+             Request({0x00, kRxFirmware, kRxClose, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                      static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(fw.sum),
+                      static_cast<std::uint8_t>(fw.sum >> 8), 0x00}),
+             reply, kRxCloseMs, 0) != kTransportDone)
+        return false;
+    restart = reply[2] == 1;
+    return restart;
+}
+
+// ---- a transmitter ----
+
+std::u16string TxQuestion(const AM_FIRMWARE_DEF& fw, const AM_SLOT_DEF& slot) {
+    const std::uint8_t* s = slot.bytes;
+    const long long version = s[kSlotVersion], build = s[kSlotBuild];
+    const long long sum = static_cast<long long>(std::uint32_t{s[kSlotSum]} | (std::uint32_t{s[kSlotSum + 1]} << 8) |
+                                                 (std::uint32_t{s[kSlotSum + 2]} << 16) |
+                                                 (std::uint32_t{s[kSlotSum + 3]} << 24));
+    const long long mine = version * 256 + build, theirs = fw.version * 256LL + fw.build;
+    if (theirs > mine)
+        return FormatText(u"原本版本:%d build %d\n檔案版本:%d build %d , checksum:%04X\n\n確認更新嗎?",
+                          {version, build, (long long)fw.version, (long long)fw.build, (long long)fw.sum});
+    const std::initializer_list<FormatArg> args = {version, build, sum, (long long)fw.version, (long long)fw.build,
+                                                   (long long)fw.sum};
+    if (theirs == mine)
+        return FormatText(
+            u"原本版本:%d build %d, checksum:%04X \n檔案版本:%d build %d, checksum:%04X\n\n版本相同, 確認更新嗎?", args);
+    return FormatText(
+        u"原本版本:%d build %d, checksum:%04X \n檔案版本:%d build %d, checksum:%04X\n\n要更新成較舊的版本嗎?", args);
+}
+
+// Update mode, pieces and close through the transmitter channel; false on
+// the first request the transmitter does not answer.
+bool TxTransfer(plat::HidHandle h, std::uint8_t slot, std::span<const std::uint8_t> image, const AM_FIRMWARE_DEF& fw,
+                Progress& progress) {
+    Report pending;
+    Send(h, Request({0x00, 0x05, slot}), pending, kPendingReadMs, 0);
+    std::uint8_t answer[32];
+    const std::uint8_t start[] = {kTxStart};
+    if (pending[2] != kTxStart && !TransmitterChannel(h, slot, start, kTxStartMs, answer)) return false;
+    for (std::size_t w = 0; w < image.size(); w += kTxPieceBytes) {
+        progress.Percent(PercentOf(w, image.size()));
+        progress.Raise();
+        std::uint8_t piece[4 + kTxPieceBytes] = {kTxPiece, static_cast<std::uint8_t>(w),
+                                                 static_cast<std::uint8_t>(w >> 8),
+                                                 static_cast<std::uint8_t>(kTxPieceBytes)};
+        std::memcpy(piece + 4, image.data() + w, std::min(kTxPieceBytes, image.size() - w));
+        if (!TransmitterChannel(h, slot, piece, kTxPieceMs, answer)) return false;
+    }
+    const std::uint32_t n = fw.size;
+    const std::uint8_t close[] = {kTxClose, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                  static_cast<std::uint8_t>(fw.sum), static_cast<std::uint8_t>(fw.sum >> 8), 0x00};
+    return TransmitterChannel(h, slot, close, kTxCloseMs, answer) != 0;
+}
+
+}  // namespace
+
+int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* image, int size, int noConfirm,
+                                    int showMessages) {
+    UpgradeClaim claim(uniqueId, true, false);
+    if (!claim.Found()) return kTransferFailed;
+    const AM_ITEM_DEF dev = claim.Record();
+    const auto bytes = ImageSpan(image, size);
+    const AM_FIRMWARE_DEF fw = ParseFirmware(bytes);
+    Progress progress(uniqueId);
+    if (fw.version == dev.firmwareRev) progress.Add(kStatusSameVersion);
+    if (fw.noIdBlock || fw.icKind != IcKindFor(dev.type)) {
+        ShowIf(showMessages != 0, fw.noIdBlock ? u"檔案錯誤!" : u"IC不符!");
+        progress.Add(kStatusRefused);
+        progress.Raise();
+        return kRefused;
+    }
+    // A newer image goes on without a question.
+    if (fw.version <= dev.firmwareRev && !Confirmed(noConfirm != 0, ReceiverQuestion(fw, dev))) {
+        progress.Add(kStatusRefused);
+        progress.Raise();
+        return kDeclined;
+    }
+    OpenedDevice h(FieldText(dev.path), DeviceMode::Query);
+    bool restart = false;
+    bool done = false;
+    if (h) {
+        Send(h.get(), kUnlock, kFrameMs, 0);
+        progress.Add(kStatusStarted);
+        progress.Percent(0);
+        progress.Raise();
+        const std::uint64_t start = plat::NowMs();
+        if (Send(h.get(), Request({0x00, kRxFirmware, kRxStart}), kRxStartMs, 0) == kTransportDone) {
+            plat::SleepMs(kRxAfterStartMs);
+            done = ReceiverTransfer(h.get(), bytes, fw, progress, restart);
+        }
+        progress.Elapsed(plat::NowMs() - start);
+    }
+    if (!done) {
+        if (h) Send(h.get(), kLock, kFrameMs, 0);
+        progress.Add(kStatusFailed);
+        progress.Raise();
+        return kTransferFailed;
+    }
+    progress.Add(kStatusFinished);
+    progress.Raise();
+    if (restart) {
+        plat::SleepMs(kRxBeforeRestartMs);
+        Send(h.get(), Request({0x00, kRxFirmware, kRxRestart, 0x01}), 0, kSendOnly);
+    }
+    Send(h.get(), kLock, kFrameMs, 0);
+    return kFinished;
+}
+
+int AMLIB_CALL ReceiverFirmwareFile(unsigned int uniqueId, const am_wchar* path, int noConfirm, int showMessages) {
+    const std::vector<std::uint8_t> image = LoadImage(path);
+    return ReceiverFirmwareData(uniqueId, image.data(), static_cast<int>(image.size()), noConfirm, showMessages);
+}
+
+int AMLIB_CALL TxFirmwareData(unsigned int uniqueId, const unsigned char* image, int size, int noConfirm,
+                              int showMessages) {
+    AM_ITEM_DEF rec{};
+    {
+        std::lock_guard<std::mutex> lock(Lists().lock);
+        const AM_ITEM_DEF* found = FindLogicByUniqueIdLocked(uniqueId);
+        if (!found) return kTransferFailed;
+        rec = *found;
+    }
+    if (rec.txIndex == 0 || rec.txIndex >= kSlotCount) return kTransferFailed;
+    const AM_SLOT_DEF slot = rec.slots[rec.txIndex];
+    if (slot.bytes[kSlotConnected] == 0) {
+        ShowIf(showMessages != 0, u"未偵測到連線");
+        return kRefused;
+    }
+    UpgradeClaim claim(uniqueId, false, true);
+    const auto bytes = ImageSpan(image, size);
+    const AM_FIRMWARE_DEF fw = ParseFirmware(bytes);
+    Progress progress(uniqueId);
+    if (fw.version == rec.firmwareRev) progress.Add(kStatusSameVersion);
+    if (fw.noIdBlock || fw.icKind != slot.bytes[kSlotIcKind]) {
+        ShowIf(showMessages != 0, fw.noIdBlock ? u"檔案錯誤!" : u"IC不符!");
+        progress.Add(kStatusRefused);
+        progress.Raise();
+        return kRefused;
+    }
+    if (!Confirmed(noConfirm != 0, TxQuestion(fw, slot))) {
+        progress.Add(kStatusRefused);
+        progress.Raise();
+        return kDeclined;
+    }
+    OpenedDevice h(FieldText(rec.path), DeviceMode::Query);
+    if (h) Send(h.get(), kUnlock, kFrameMs, 0);
+    progress.Add(kStatusStarted);
+    progress.Percent(0);
+    progress.Raise();
+    const std::uint64_t start = plat::NowMs();
+    const bool done = h && TxTransfer(h.get(), rec.txIndex, bytes, fw, progress);
+    progress.Elapsed(plat::NowMs() - start);
+    if (!done) {
+        if (h) Send(h.get(), kLock, kFrameMs, 0);
+        progress.Add(kStatusFailed);
+        progress.Raise();
+        return kTransferFailed;
+    }
+    progress.Add(kStatusFinished);
+    progress.Raise();
+    plat::SleepMs(kTxBeforeLockMs);
+    Send(h.get(), kLock, kFrameMs, 0);
+    return kFinished;
+}
+
+int AMLIB_CALL TxFirmwareFile(unsigned int uniqueId, const am_wchar* path, int noConfirm, int showMessages) {
+    const std::vector<std::uint8_t> image = LoadImage(path);
+    return TxFirmwareData(uniqueId, image.data(), static_cast<int>(image.size()), noConfirm, showMessages);
+}
+
+}  // namespace amlib::par2403
