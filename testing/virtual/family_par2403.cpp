@@ -68,11 +68,15 @@ bool Par2403Receiver::Answer(std::span<const std::uint8_t> c, std::vector<std::u
     } else if (unlocked_ && c[1] == kChannelSend && c[2] >= 1 && c[2] <= 5 && c[4] == kChannelMark && c[3] >= 2 &&
                c[3] <= 32) {
         // 00 04 slot (n + 2) 90 and n bytes for the transmitter, which answers with them.
+        // The pending answer is cleared; a transmitter that answers fills it.
         std::lock_guard<std::mutex> lock(relay_);
         const std::size_t n = c[3] - 2u;
         relayed_.emplace_back(c[2], std::vector<std::uint8_t>(c.begin() + 5, c.begin() + 5 + n));
         answers_[c[2]].fill(0);
-        std::copy(c.begin() + 5, c.begin() + 5 + n, answers_[c[2]].begin());
+        std::array<std::uint8_t, 32> answer{};
+        std::copy(c.begin() + 5, c.begin() + 5 + n, answer.begin());
+        if (TxAnswer(c[2], std::span<const std::uint8_t>(c.data() + 5, n), answer)) answers_[c[2]] = answer;
+    } else if (unlocked_ && AnswerMemory(c, reply)) {
     } else if (c[1] == kChannelRead && c[2] <= 5) {
         std::lock_guard<std::mutex> lock(relay_);
         std::copy(answers_[c[2]].begin(), answers_[c[2]].end(), reply.begin() + 2);

@@ -22,6 +22,7 @@ InterfaceSpec Par2801Device::Interface(std::uint16_t vid, std::uint16_t pid, con
 }
 
 bool Par2801Device::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply) {
+    if (AnswerMemory(c, reply)) return true;
     const bool identify = std::all_of(c.begin() + 1, c.end(), [](std::uint8_t b) { return b == 0; });
     if (identify || (c[3] == kGroupInfo && !id_.extendedInfo)) {
         // Identify; older firmware answers every request it does not know the same way.

@@ -187,11 +187,32 @@ public:
     InterfaceSpec Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const;
     MaskLog masks;
 
+    // EEPROM (types 12 and 13) and the firmware update (family_par2801_memory.cpp).
+    std::vector<std::uint8_t> Eeprom() const;
+    void SetEeprom(std::size_t address, const std::vector<std::uint8_t>& bytes);
+    // The image as committed page by page, and whether the close's size and
+    // sum matched it.
+    std::vector<std::uint8_t> Image() const;
+    bool ImageVerified() const;
+    // The next N page writes are lost on the way (the page is then incomplete).
+    std::atomic<int> dropPageWrites{0};
+
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
 
 private:
+    bool AnswerMemory(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply);
     Identity id_;
+    mutable std::mutex memory_;
+    std::vector<std::uint8_t> eeprom_ = std::vector<std::uint8_t>(16384, 0xFF);
+    std::array<std::uint8_t, 128> staged_{};
+    int updateStep_ = 0;  // 1 update mode asked, 2 unlocked, 3 erased: takes pages
+    std::size_t page_ = 0;
+    std::array<std::uint8_t, 1792> pageBytes_{};
+    std::array<bool, 112> pageHas_{};
+    int pageLast_ = -1;
+    std::vector<std::uint8_t> image_;
+    bool verified_ = false;
 };
 
 // The PAR receiver: identity and slots in indexed string 199 ("AP"); takes
@@ -221,15 +242,43 @@ public:
     // bytes), in order. A transmitter answers with the request echoed.
     std::vector<std::pair<int, std::vector<std::uint8_t>>> Relayed() const;
 
+    // The receiver's own EEPROM and firmware update, and each transmitter's
+    // EEPROM and firmware update (family_par2403_memory.cpp).
+    std::vector<std::uint8_t> Eeprom() const;
+    std::vector<std::uint8_t> Image() const;  // as written, up to the closed size
+    bool ImageVerified() const;
+    bool Restarted() const;
+    std::vector<std::uint8_t> TxEeprom(int slot) const;
+    void SetTxEeprom(int slot, std::size_t address, const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> TxImage(int slot) const;
+    bool TxImageVerified(int slot) const;
+    // A transmitter that stops answering: the receiver relays, nothing comes back.
+    void SetTxSilent(int slot, bool silent);
+
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
 
 private:
+    struct Memory {
+        std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(16384, 0xFF);
+        std::array<std::uint8_t, 128> staged{};
+        bool updating = false;
+        std::vector<std::uint8_t> image;
+        std::size_t closedSize = 0;
+        bool verified = false;
+        bool silent = false;
+    };
+    bool AnswerMemory(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply);
+    // A transmitter's answer to what the receiver relayed; false: none.
+    bool TxAnswer(int slot, std::span<const std::uint8_t> request, std::array<std::uint8_t, 32>& answer);
+
     Identity id_;
     bool unlocked_ = false;
-    mutable std::mutex relay_;
+    mutable std::mutex relay_;  // guards the relay log, the answers and the memories
     std::vector<std::pair<int, std::vector<std::uint8_t>>> relayed_;
     std::array<std::array<std::uint8_t, 32>, 6> answers_{};
+    std::array<Memory, 6> memory_{};  // 0: the receiver, 1 to 5: the transmitters
+    bool restarted_ = false;
 };
 
 // The vendor "BT" device: output report 7 asks, input report 7 answers with

@@ -321,8 +321,9 @@ TEST(SettingsPar2403, RefreshAddsChangesAndRemovesTransmitters) {
 }
 
 // The single device takes 00 0A 02 between unlock and lock; a transmitter
-// whose slot kind is 3 takes 0A 02 00 00 through the receiver; any other
-// transmitter, and the receiver itself, has no report interval.
+// whose slot kind is 3 gets its EEPROM byte 60 written through the receiver
+// (staged, committed) and then takes 0A 02 00 00; any other transmitter, and
+// the receiver itself, has no report interval.
 TEST(SettingsPar2403, ReportIntervalBySlotKindAndType) {
     StartLibrary(0);
     RxRig r = PlaceReceiver(ReceiverWithSlots1And3());
@@ -331,22 +332,19 @@ TEST(SettingsPar2403, ReportIntervalBySlotKindAndType) {
         AM_ITEM_DEF* tx3 = amlib::FindLogicByUniqueIdLocked(r.id + 3);
         ASSERT_NE(tx3, nullptr);
         tx3->slots[3].bytes[0] = 3;
-        tx3->ops.eepromWrite = RecordEepromWrite;
     }
-    gEepromWrites.clear();
     EXPECT_EQ(AM_SetReportInterval(r.id, 1.0f), 256);
     EXPECT_EQ(AM_SetReportInterval(r.id + 1, 1.0f), 256);
     EXPECT_TRUE(r.twin->Log().empty());
-    EXPECT_TRUE(gEepromWrites.empty());
 
     EXPECT_EQ(AM_SetReportInterval(r.id + 3, 10.0f), 1);
-    ASSERT_EQ(gEepromWrites.size(), 1u);
-    EXPECT_EQ(gEepromWrites[0], (std::pair<unsigned, Bytes>{60u, {255}}));
-    const auto relayed = r.twin->Relayed();
-    ASSERT_EQ(relayed.size(), 1u);
-    EXPECT_EQ(relayed[0], (std::pair<int, Bytes>{3, {0x0A, 0x02, 0x00, 0x00}}));
+    using Relay = std::pair<int, Bytes>;
+    EXPECT_EQ(r.twin->Relayed(), (std::vector<Relay>{{3, {0x09, 0x01, 0x00, 0x01, 0xFF}},
+                                                      {3, {0x09, 0x02, 60, 0x00, 0x01}},
+                                                      {3, {0x0A, 0x02, 0x00, 0x00}}}));
+    EXPECT_EQ(r.twin->TxEeprom(3)[60], 255);
     const auto log = r.twin->Log();
-    ASSERT_EQ(log.size(), 4u);
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front().bytes, kRxUnlock);
     EXPECT_EQ(log.back().bytes, kRxLock);
 }
@@ -360,5 +358,9 @@ TEST(SettingsPar2403, ReportIntervalOnTheSingleDevice) {
     EXPECT_EQ(AM_SetReportInterval(r.id, 0.5f), 1);
     std::vector<Bytes> sent;
     for (const auto& rec : r.twin->Log()) sent.push_back(rec.bytes);
-    EXPECT_EQ(sent, (std::vector<Bytes>{kRxUnlock, Par2403Report({0x00, 0x0A, 0x02}), kRxLock}));
+    // EEPROM byte 60 (staged, committed) first, then the command.
+    EXPECT_EQ(sent, (std::vector<Bytes>{kRxUnlock, Par2403Report({0x00, 0x09, 0x02, 0x00, 0x01, 0x00}),
+                                        Par2403Report({0x00, 0x09, 0x03, 60, 0x00, 0x01, 0x00}), kRxLock, kRxUnlock,
+                                        Par2403Report({0x00, 0x0A, 0x02}), kRxLock}));
+    EXPECT_EQ(r.twin->Eeprom()[60], 0);
 }
