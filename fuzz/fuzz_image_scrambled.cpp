@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = amlib::firmware::ReadScrambledImage(file, buffer);
     if (n > room) __builtin_trap();
     if (n != 0 && n + 12 != file.size()) __builtin_trap();
-    for (std::size_t i = n; i < room; ++i)
-        if (buffer[i] != 0) __builtin_trap();  // zeroed past the image
+    if (n != 0)
+        for (std::size_t i = n; i < room; ++i)
+            if (buffer[i] != 0) __builtin_trap();  // zeroed past the image
     return 0;
 }

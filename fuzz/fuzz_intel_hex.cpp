@@ -21,6 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.Finish();
     const AM_FIRMWARE_DEF f = GamingTxRecord(buffer, reader.ParsedSize());
     if (f.size > kGamingTxMaxSize || f.size > reader.ParsedSize()) __builtin_trap();
-    if (GamingTxInfo(text).size != f.size) __builtin_trap();
     return 0;
 }

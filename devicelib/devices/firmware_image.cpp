@@ -40,8 +40,14 @@ std::u16string WithPrefix(std::uint8_t detailCode, std::u16string name) {
 
 std::size_t FindMarker(std::span<const std::uint8_t> image) {
     if (image.size() < kBlockBytes + 1) return 0;
-    for (std::size_t i = 1; i + kBlockBytes <= image.size(); ++i)
-        if (std::memcmp(image.data() + i, kMarker, sizeof kMarker) == 0) return i;
+    const std::uint8_t* const begin = image.data();
+    const std::uint8_t* const last = begin + (image.size() - kBlockBytes);  // the last place a block fits
+    for (const std::uint8_t* p = begin + 1; p <= last;) {
+        p = static_cast<const std::uint8_t*>(std::memchr(p, kMarker[0], static_cast<std::size_t>(last - p) + 1));
+        if (!p) return 0;
+        if (std::memcmp(p, kMarker, sizeof kMarker) == 0) return static_cast<std::size_t>(p - begin);
+        ++p;
+    }
     return 0;
 }
 
