@@ -170,6 +170,37 @@ TEST(IntelHex, RecordCapsSizeAt0x5900) {
     EXPECT_EQ(f.noIdBlock, 1);
 }
 
+// The export reads the file in pieces: a record with the block, its size.
+TEST(IntelHex, GamingTransmitterFileThroughTheExport) {
+    vdev::ImageSpec spec;
+    spec.size = 0x40;
+    spec.markerAt = 0x10;
+    spec.icKind = 9;
+    spec.version = 33;
+    const Bytes image = vdev::BuildImage(spec);
+    std::string text = ":020000040000FA\n";
+    char line[80];
+    for (std::size_t at = 0; at < image.size(); at += 16) {
+        std::snprintf(line, sizeof line, ":10%04X00", static_cast<unsigned>(at));
+        text += line;
+        for (std::size_t i = 0; i < 16; ++i) {
+            std::snprintf(line, sizeof line, "%02X", image[at + i]);
+            text += line;
+        }
+        text += "00\r\n";
+    }
+    text += ":00000001FF\r\n";
+    const std::u16string path = WriteTemp("trellisk-hex", Bytes(text.begin(), text.end()));
+    const AM_FIRMWARE_DEF f = AM_GetGamingTXFirmwareInfo(reinterpret_cast<const am_wchar*>(path.c_str()));
+    std::filesystem::remove(std::filesystem::path(path));
+    EXPECT_EQ(f.size, 0x40u);
+    EXPECT_EQ(f.noIdBlock, 0);
+    EXPECT_EQ(f.icKind, 9);
+    EXPECT_EQ(f.version, 33);
+    EXPECT_EQ(f.sum, vdev::ImageSum(image));
+    EXPECT_EQ(AM_GetGamingTXFirmwareInfo(reinterpret_cast<const am_wchar*>(u"/nonexistent/trellisk.hex")).size, 0u);
+}
+
 TEST(DialogText, FormatsNumbersAndText) {
     EXPECT_EQ(FormatText(u"原本版本:%d build %d , checksum:%04X", {71LL, 4LL, 0xABLL}), u"原本版本:71 build 4 , checksum:00AB");
     EXPECT_EQ(FormatText(u"裝置: %s\n%d%%", {std::u16string(u"PAR"), 5LL}), u"裝置: PAR\n5%");
