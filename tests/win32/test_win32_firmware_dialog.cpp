@@ -18,10 +18,11 @@
 #include "testing/virtual/family_twins.h"
 #include "testing/virtual/firmware_images.h"
 #include "testing/virtual/virtual_bus.h"
+#include "testing/win32/wine_ui.h"
 
 namespace {
 
-constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
+using wine_ui::PumpUntil;
 
 std::mutex gMutex;
 std::vector<AM_FIRMWARE_PROGRESS> gProgress;
@@ -37,32 +38,6 @@ std::uint32_t FinalStatus() {
     for (const auto& p : gProgress)
         if (p.status & 7u) return p.status & 7u;
     return 0;
-}
-
-bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount64() >= end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-bool Xdotool(const std::wstring& args) {
-    std::wstring command = std::wstring(kXdotool) + L" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
 }
 
 HWND FindBox() {
@@ -85,7 +60,7 @@ class Win32FirmwareDialog : public ::testing::TestWithParam<int> {};
 // Clicks the box's Yes or No button with the pointer, as a user would.
 TEST_P(Win32FirmwareDialog, AnswerDecidesTheUpgrade) {
     const int button = GetParam();
-    ASSERT_NE(GetFileAttributesW(kXdotool), INVALID_FILE_ATTRIBUTES) << "xdotool is not installed";
+    ASSERT_TRUE(wine_ui::XdotoolInstalled()) << "xdotool is not installed";
     vdev::Bus();
     vdev::Par2801Device::Identity id;
     id.kind = 0x40;  // type 12
@@ -122,7 +97,7 @@ TEST_P(Win32FirmwareDialog, AnswerDecidesTheUpgrade) {
     ASSERT_TRUE(GetWindowRect(target, &r));
     const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
     // Wine sees X input only over its own windows: move there, then click.
-    ASSERT_TRUE(Xdotool(L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y) + L" sleep 0.3 click 1"));
+    ASSERT_TRUE(wine_ui::Xdotool(wine_ui::MoveTo(x, y) + L" sleep 0.3 click 1"));
     ASSERT_TRUE(PumpUntil([] { return FinalStatus() != 0; }, 30000)) << "the upgrade did not end";
     ASSERT_TRUE(PumpUntil([] { return FindBox() == nullptr; }, 5000));
     DeleteFileW(file.c_str());
@@ -137,7 +112,7 @@ TEST_P(Win32FirmwareDialog, AnswerDecidesTheUpgrade) {
     }
     EXPECT_EQ(AM_GetDeviceInfoByUinqueID(uid).flags & 1u, 0u);
     // The upgrade thread has ended once the flag is clear and the event came.
-    PumpUntil([] { return false; }, 300);
+    wine_ui::PumpFor(300);
     AM_FreeLib();
 }
 
