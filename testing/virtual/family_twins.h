@@ -142,12 +142,18 @@ public:
     explicit GamingArmDevice(Identity id);
     InterfaceSpec Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const;
     GamingEeprom eeprom{16384};
+    // Fault knob: after this many more EEPROM write chunks (0: never) the
+    // mouse leaves the bus, as when it is unplugged in the middle of a save.
+    std::atomic<int> vanishAfterWrites{0};
+    // The values the mouse runs with now (00 0B sets one button, 00 0A reads it).
+    std::array<std::uint8_t, 4> LiveButton(std::uint8_t button) const;
 
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
 
 private:
     Identity id_;
+    std::array<std::array<std::uint8_t, 4>, 32> live_{};
 };
 
 // The gaming G4 mouse: identity in indexed string 199 ("ARG") and, from
@@ -161,6 +167,8 @@ public:
     explicit GamingG4Mouse(Identity id);
     InterfaceSpec Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const;
     GamingEeprom eeprom{65536};
+    // Fault knob: after this many more commits (0: never) the mouse leaves the bus.
+    std::atomic<int> vanishAfterWrites{0};
 
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
