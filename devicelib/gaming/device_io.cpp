@@ -35,6 +35,18 @@ std::vector<std::uint8_t> ReadRange(const Mouse& m, std::uint32_t begin, std::ui
     return out;
 }
 
+ReadSession::ReadSession(const Mouse& m)
+    : m_(m), lock_(State().commandLock), h_(OpenDevice(FieldText(m.rec.path), DeviceMode::Query)) {}
+
+ReadSession::~ReadSession() { CloseDevice(h_); }
+
+bool ReadSession::Read(std::uint32_t address, std::span<std::uint8_t> out) {
+    if (out.empty()) return true;
+    if (!h_ || !m_.rec.ops.eepromRead) return false;
+    return m_.rec.ops.eepromRead(h_, address, out.data(), static_cast<unsigned>(out.size()), m_.rec.bufferA,
+                                 m_.rec.bufferB) == kDone;
+}
+
 int SendLive(const Mouse& m, std::span<const std::uint8_t> command, std::span<std::uint8_t> reply) {
     const Framing& f = m.rec.type == kTypeG4 ? framing::kGamingG4 : framing::kGamingArm;
     std::array<std::uint8_t, 64> request = {}, answer = {};

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "devicelib/amlib.h"
 #include "devicelib/gaming/layout.h"
+#include "platform/hidbus.h"
 
 namespace amlib::gaming {
 
@@ -30,6 +32,22 @@ std::optional<Mouse> FindMouse(unsigned int uniqueId);
 bool ReadBytes(const Mouse& m, std::uint32_t address, std::span<std::uint8_t> out);
 bool WriteBytes(const Mouse& m, std::uint32_t address, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadRange(const Mouse& m, std::uint32_t begin, std::uint32_t end, bool& ok);
+
+// Several EEPROM reads on one handle, opened once, under the command lock
+// (so nothing may raise an event while a session lives).
+class ReadSession {
+public:
+    explicit ReadSession(const Mouse& m);
+    ~ReadSession();
+    ReadSession(const ReadSession&) = delete;
+    ReadSession& operator=(const ReadSession&) = delete;
+    bool Read(std::uint32_t address, std::span<std::uint8_t> out);
+
+private:
+    const Mouse& m_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    plat::HidHandle h_;
+};
 
 // Sends one command (its leading bytes; the rest are 0) over the family's
 // transport; the reply, when asked for, lands in `reply` (family length).

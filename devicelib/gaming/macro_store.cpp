@@ -14,20 +14,18 @@ namespace {
 constexpr std::uint32_t kCompactChunk = 32;
 constexpr float kCompactFrom = 30.0f, kCompactTo = 70.0f;
 
-bool ReadRecord(const Mouse& m, const TableEntry& e, bool withData, std::vector<std::uint8_t>& out) {
-    out.assign(withData ? e.length : std::min(e.length, kRecordOverhead), 0);
-    return ReadBytes(m, e.address, out);
-}
-
 std::uint32_t DataAddressOf(const AM_GAMING_MACRO_DEF& d) { return d.valid ? d.dataAddress : 0; }
 
 // The compacted area: every other record read whole and laid out by the plan.
 bool Compact(const Mouse& m, const std::vector<Move>& plan, DataArea area, const AM_ITEM_DEF& rec) {
     std::vector<std::uint8_t> image;
-    for (const Move& mv : plan) {
-        std::vector<std::uint8_t> record(mv.length);
-        if (!ReadBytes(m, mv.from, record)) return false;
-        image.insert(image.end(), record.begin(), record.end());
+    {
+        ReadSession session(m);
+        for (const Move& mv : plan) {
+            std::vector<std::uint8_t> record(mv.length);
+            if (!session.Read(mv.from, record)) return false;
+            image.insert(image.end(), record.begin(), record.end());
+        }
     }
     for (std::size_t done = 0; done < image.size(); done += kCompactChunk) {
         const std::size_t n = std::min<std::size_t>(kCompactChunk, image.size() - done);
@@ -58,13 +56,17 @@ DataArea AreaOf(const Mouse& m) { return {m.layout->dataStart, DataEnd(*m.layout
 
 MacroList ReadMacroList(const Mouse& m, bool withData, bool& ok) {
     MacroList list;
-    ok = ReadBytes(m, m.layout->macroTable, list.block);
+    ReadSession session(m);
+    ok = session.Read(m.layout->macroTable, list.block);
     if (!ok) return list;
     list.table = ParseTable(list.block, AreaOf(m));
     std::vector<std::uint8_t> record;
     for (int i = 0; i < kMacroSlots && ok; ++i) {
         const TableEntry& e = list.table.slots[static_cast<std::size_t>(i)];
-        if (e.used) ok = ReadRecord(m, e, withData, record);
+        if (e.used) {
+            record.assign(withData ? e.length : std::min(e.length, kRecordOverhead), 0);
+            ok = session.Read(e.address, record);
+        }
         FillMacroDef(list.defs.macros[i], i, e, e.used ? std::span<const std::uint8_t>(record) : std::span<const std::uint8_t>(), withData);
     }
     return list;

@@ -147,6 +147,8 @@ inline const Family kFamilies[] = {
     {5, 16, 512, 1024, 65534},
 };
 
+inline void PrintTo(const Family& f, std::ostream* os) { *os << "family " << f.type; }
+
 inline AM_GAMING_MACRO_DEF MacroDef(const std::string& name, const Bytes& data, std::uint8_t mode = 8) {
     AM_GAMING_MACRO_DEF d{};
     std::memcpy(d.name, name.data(), std::min(name.size(), sizeof d.name));

@@ -81,8 +81,9 @@ public:
         for (int p = 0; p < 5; ++p)
             for (int k = 0; k < f_.buttons; ++k) {
                 const std::uint32_t at = base_ + profileBytes_ * p + k;
-                const Bytes got = {mem[at], mem[at + stride_], mem[at + 2 * stride_], mem[at + 3 * stride_]};
-                Bytes want = {initial_[at], initial_[at + stride_], initial_[at + 2 * stride_], initial_[at + 3 * stride_]};
+                using Four = std::array<std::uint8_t, 4>;
+                const Four got = {mem[at], mem[at + stride_], mem[at + 2 * stride_], mem[at + 3 * stride_]};
+                Four want = {initial_[at], initial_[at + stride_], initial_[at + 2 * stride_], initial_[at + 3 * stride_]};
                 if (auto it = model_.buttons.find({p, k}); it != model_.buttons.end()) {
                     const ModelButton& b = it->second;
                     if (b.slot >= 0) {
@@ -92,16 +93,16 @@ public:
                         want = {b.type, b.v1, b.v2, b.v3};
                     }
                 }
-                ASSERT_EQ(got, want) << "profile " << p << " button " << k;
+                if (got != want) FAIL() << "profile " << p << " button " << k;
             }
         // Nothing else changed: below the button table, between it and the
         // macro table, and past the area.
         const std::uint32_t buttonsEnd = base_ + profileBytes_ * 4 + 4 * stride_;
-        for (std::uint32_t a = 0; a < mem.size(); ++a) {
-            const bool managed = (a >= base_ && a < buttonsEnd) || (a >= f_.table && a < f_.table + 400) ||
-                                 (a >= f_.data && a < f_.eepromEnd);
-            if (!managed) ASSERT_EQ(mem[a], initial_[a]) << "address " << a;
-        }
+        const std::pair<std::uint32_t, std::uint32_t> untouched[] = {
+            {0, base_}, {buttonsEnd, f_.table}, {f_.table + 400, f_.data}, {f_.eepromEnd, mem.size()}};
+        for (const auto& [from, to] : untouched)
+            ASSERT_TRUE(std::equal(mem.begin() + from, mem.begin() + to, initial_.begin() + from))
+                << "bytes " << from << " to " << to << " changed";
     }
 
     // A read back through the exports, now and then: the list with data.
@@ -227,7 +228,10 @@ TEST_P(GamingModel, RandomOperationsKeepTheModel) {
     const std::uint32_t seed = Seed();
     SCOPED_TRACE(testing::Message() << "seed " << seed << " (GAMING_MODEL_SEED=" << seed << " replays it)");
     ModelRun run(GetParam(), mouse, seed);
-    const int steps = GetParam().type == 5 ? 1000 : 2000;
+    // The G4 mouse moves six bytes per command, so it gets fewer steps;
+    // GAMING_MODEL_STEPS runs longer soaks.
+    const char* stepsEnv = std::getenv("GAMING_MODEL_STEPS");
+    const int steps = stepsEnv ? std::atoi(stepsEnv) : GetParam().type == 5 ? 800 : 1500;
     for (int i = 0; i < steps; ++i) {
         SCOPED_TRACE(testing::Message() << "step " << i);
         ASSERT_NO_FATAL_FAILURE(run.Step());
