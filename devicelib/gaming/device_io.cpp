@@ -36,15 +36,17 @@ std::vector<std::uint8_t> ReadRange(const Mouse& m, std::uint32_t begin, std::ui
 }
 
 ReadSession::ReadSession(const Mouse& m)
-    : m_(m), lock_(State().commandLock), h_(OpenDevice(FieldText(m.rec.path), DeviceMode::Query)) {}
+    : rec_(AM_GetDeviceInfoByUinqueID(m.rec.uniqueId)),
+      lock_(State().commandLock),
+      h_(rec_.type == m.rec.type ? OpenDevice(FieldText(rec_.path), DeviceMode::Query) : nullptr) {}
 
 ReadSession::~ReadSession() { CloseDevice(h_); }
 
 bool ReadSession::Read(std::uint32_t address, std::span<std::uint8_t> out) {
     if (out.empty()) return true;
-    if (!h_ || !m_.rec.ops.eepromRead) return false;
-    return m_.rec.ops.eepromRead(h_, address, out.data(), static_cast<unsigned>(out.size()), m_.rec.bufferA,
-                                 m_.rec.bufferB) == kDone;
+    if (!h_ || !rec_.ops.eepromRead) return false;
+    return rec_.ops.eepromRead(h_, address, out.data(), static_cast<unsigned>(out.size()), rec_.bufferA,
+                               rec_.bufferB) == kDone;
 }
 
 int SendLive(const Mouse& m, std::span<const std::uint8_t> command, std::span<std::uint8_t> reply) {

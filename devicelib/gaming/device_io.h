@@ -44,7 +44,7 @@ public:
     bool Read(std::uint32_t address, std::span<std::uint8_t> out);
 
 private:
-    const Mouse& m_;
+    AM_ITEM_DEF rec_;  // looked up afresh: the mirror buffers are the listed record's now
     std::unique_lock<std::recursive_mutex> lock_;
     plat::HidHandle h_;
 };
