@@ -3,7 +3,8 @@
 // 2 ms after every G4 commit. The mouse is a virtual twin that answers at
 // once, so the ratio shows what the library adds (reading the table and every
 // record, the transport's polls, opening the device per access, the buttons)
-// on top of the waits the mouse demands.
+// on top of the waits the mouse demands; ratio_to_slept_pauses sets it
+// against the pauses as long as this machine's sleeps of them really last.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "devicelib/devices/identification.h"
 #include "testing/virtual/family_twins.h"
 #include "testing/virtual/virtual_bus.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -127,6 +129,13 @@ void BM_CompactingSave(benchmark::State& state) {
     def.mode = 9;
     def.dataLength = static_cast<std::uint32_t>(data.size());
     def.data = const_cast<unsigned char*>(data.data());
+    // What one pause really takes here: the system's sleep overshoots a
+    // millisecond by a share that depends on the machine's load.
+    const auto calStart = std::chrono::steady_clock::now();
+    constexpr int kCalibration = 50;
+    for (int i = 0; i < kCalibration; ++i) plat::SleepMs(f.pauseMs);
+    const double sleptPauseMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - calStart).count() / kCalibration;
     double totalMs = 0, floorMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -148,7 +157,11 @@ void BM_CompactingSave(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["save_ms"] = totalMs / n;
     state.counters["pauses_ms"] = floorMs / n;
-    if (floorMs > 0) state.counters["ratio_to_pauses"] = totalMs / floorMs;
+    if (floorMs > 0) {
+        state.counters["ratio_to_pauses"] = totalMs / floorMs;
+        // Against the pauses as this machine sleeps them.
+        state.counters["ratio_to_slept_pauses"] = totalMs / (floorMs / f.pauseMs * sleptPauseMs);
+    }
 }
 
 BENCHMARK(BM_CompactingSave)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);

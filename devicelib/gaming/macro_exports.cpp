@@ -65,7 +65,7 @@ AMLIB_API int AMLIB_CALL AM_GamingSaveMacro(unsigned int uniqueId, int index, co
                                             int async) {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
-    if (!def || (!def->data && def->dataLength != 0) || (index >= kMacroSlots && index != 255) || index < 0) {
+    if (!def || !def->data || (index >= kMacroSlots && index != 255) || index < 0) {
         ReportProgress(m->rec, 0, kStatusInvalid);
         return kOutOfRange;
     }

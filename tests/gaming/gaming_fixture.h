@@ -154,7 +154,9 @@ inline AM_GAMING_MACRO_DEF MacroDef(const std::string& name, const Bytes& data, 
     std::memcpy(d.name, name.data(), std::min(name.size(), sizeof d.name));
     d.mode = mode;
     d.dataLength = static_cast<std::uint32_t>(data.size());
-    d.data = const_cast<unsigned char*>(data.data());
+    // An empty macro still needs a data pointer (a null one is refused).
+    static unsigned char none = 0;
+    d.data = data.empty() ? &none : const_cast<unsigned char*>(data.data());
     return d;
 }
 

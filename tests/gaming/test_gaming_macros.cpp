@@ -268,12 +268,19 @@ TEST_P(GamingMacros, DeleteClearsTheEntryAndItsButtonsOnly) {
 }
 
 TEST_P(GamingMacros, VanishingInTheMiddleOfASaveLeavesAParsableTable) {
-    // Each case: the writes the mouse takes before it leaves the bus, during a
-    // save that compacts (its many chunks) or one that does not.
-    for (int afterWrites : {1, 3, 20}) {
-        SCOPED_TRACE(afterWrites);
-        Mouse m = PlaceMouse(mouse.type, 10 + afterWrites);
-        const std::uint32_t third = AreaBytes() / 3;
+    const std::uint32_t third = AreaBytes() / 3;
+    // The writes the mouse takes before it leaves the bus, and the new
+    // record's length: longer than the gap (the save compacts, and the mouse
+    // leaves during the compaction), or one that fits the gap (it leaves
+    // while the record is written).
+    const struct {
+        int afterWrites;
+        std::uint32_t total;
+    } cases[] = {{1, third + 53}, {3, third + 53}, {20, third + 53}, {1, third - 10}, {2, third - 10}};
+    int n = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.afterWrites << " writes, " << c.total << " bytes");
+        Mouse m = PlaceMouse(mouse.type, n++);
         Bytes data(third - 33, 0x11);
         AM_GAMING_MACRO_DEF d = MacroDef("x", data);
         ASSERT_EQ(AM_GamingSaveMacro(m.uid, 0, &d, 0), 1);
@@ -283,19 +290,21 @@ TEST_P(GamingMacros, VanishingInTheMiddleOfASaveLeavesAParsableTable) {
         ASSERT_EQ(AM_GamingSaveMacro(m.uid, 2, &t, 0), 1);
         ASSERT_EQ(AM_GamingDeleteMacro(m.uid, 0, 0), 1);
         TakeProgress();
-        m.vanishAfterWrites->store(afterWrites);
-        Bytes big(third + 20, 0x33);
+        m.vanishAfterWrites->store(c.afterWrites);
+        Bytes big(c.total - 33, 0x33);
         AM_GAMING_MACRO_DEF b = MacroDef("z", big);
         EXPECT_EQ(AM_GamingSaveMacro(m.uid, 5, &b, 0), 0);
         const std::vector<Progress> events = TakeProgress();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().status, 2);
-        // Every entry the readers take stays inside the area.
+        // Every entry the readers take stays inside the area, and the new
+        // slot points at nothing half-written.
         const Bytes block = m.eeprom->Get(fam().table, 400);
         for (int i = 0; i < 80; ++i) {
             const std::uint32_t addr = block[4 * i] | (block[4 * i + 1] << 8);
             const std::uint32_t len = block[4 * i + 2] | (block[4 * i + 3] << 8);
             if (addr == 0 || addr == 0xFFFF) continue;
+            EXPECT_NE(i, 5);
             EXPECT_GE(addr, fam().data) << "slot " << i;
             EXPECT_LE(addr + len, fam().eepromEnd) << "slot " << i;
         }
