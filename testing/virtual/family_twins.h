@@ -124,6 +124,10 @@ public:
     void Put(std::uint32_t address, std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> Get(std::uint32_t address, std::size_t n) const;
     std::size_t Size() const { return mem_.size(); }
+    std::vector<std::uint8_t> Snapshot() const {
+        std::lock_guard<std::mutex> lock(m_);
+        return mem_;
+    }
 
 private:
     mutable std::mutex m_;

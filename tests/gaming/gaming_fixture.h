@@ -74,7 +74,7 @@ struct Mouse {
     std::atomic<int>* vanishAfterWrites = nullptr;
     std::shared_ptr<vdev::GamingArmDevice> arm;  // families 3 and 4
 
-    Bytes Memory() const { return eeprom->Get(0, eeprom->Size()); }
+    Bytes Memory() const { return eeprom->Snapshot(); }
     std::vector<Bytes> Commands() const { return device->Commands(); }
     void ClearLog() const { device->ClearLog(); }
 };

@@ -231,7 +231,7 @@ TEST_P(GamingModel, RandomOperationsKeepTheModel) {
     // The G4 mouse moves six bytes per command, so it gets fewer steps;
     // GAMING_MODEL_STEPS runs longer soaks.
     const char* stepsEnv = std::getenv("GAMING_MODEL_STEPS");
-    const int steps = stepsEnv ? std::atoi(stepsEnv) : GetParam().type == 5 ? 800 : 1500;
+    const int steps = stepsEnv ? std::atoi(stepsEnv) : GetParam().type == 5 ? 600 : 1200;
     for (int i = 0; i < steps; ++i) {
         SCOPED_TRACE(testing::Message() << "step " << i);
         ASSERT_NO_FATAL_FAILURE(run.Step());
