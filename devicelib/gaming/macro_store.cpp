@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "devicelib/core/library_state.h"
@@ -72,6 +73,61 @@ MacroList ReadMacroList(const Mouse& m, bool withData, bool& ok) {
     return list;
 }
 
+namespace {
+
+// Where the new record goes, and the old data address of every macro whose
+// record moved on the way -> its new one.
+struct Placement {
+    std::uint32_t address = 0;
+    std::map<std::uint32_t, std::uint32_t> moved;
+};
+
+// The best-fitting gap, or the end of the other records once they are
+// compacted to the area's start (their table block rewritten to match).
+std::optional<Placement> Place(const Mouse& m, const MacroList& before, int slot, std::uint32_t needed) {
+    const DataArea area = AreaOf(m);
+    Placement p;
+    if (const std::optional<Gap> fit = BestFit(FreeGaps(before.table, slot, area), needed)) {
+        p.address = fit->begin;
+        return p;
+    }
+    const std::vector<Move> plan = CompactionPlan(before.table, slot, area);
+    ReportProgress(m.rec, kCompactFrom);
+    if (!Compact(m, plan, area, m.rec)) return std::nullopt;
+    TableBlock block = before.block;
+    PutEntry(block, slot, 0, 0);  // the slot being replaced points nowhere until its record is written
+    p.address = area.begin;
+    for (const Move& mv : plan) {
+        PutEntry(block, mv.slot, mv.to, mv.length);
+        const AM_GAMING_MACRO_DEF& d = before.defs.macros[mv.slot];
+        if (d.valid && mv.to != mv.from) p.moved[d.dataAddress] = d.dataAddress - mv.from + mv.to;
+        p.address = mv.to + mv.length;
+    }
+    if (!WriteBytes(m, m.layout->macroTable, block)) return std::nullopt;
+    return p;
+}
+
+// The record goes in before its table entry points at it, so a mouse that
+// stops answering in between leaves the old entry (or a free one), never an
+// entry over half-written bytes. The entry and mode byte are the slot's own:
+// the layout every reader uses.
+bool WriteMacro(const Mouse& m, int slot, std::uint32_t address, const MacroToSave& macro, std::uint8_t mode) {
+    std::vector<std::uint8_t> record(macro.data.size() + kRecordOverhead);
+    record[0] = static_cast<std::uint8_t>(kMacroNameBytes);
+    std::copy(macro.name.begin(), macro.name.end(), record.begin() + 1);
+    std::copy(macro.data.begin(), macro.data.end(), record.begin() + kRecordOverhead);
+    if (!WriteBytes(m, address, record)) return false;
+    ReportProgress(m.rec, 90);
+    TableBlock entry{};
+    PutEntry(entry, slot, address, static_cast<std::uint32_t>(record.size()));
+    const std::uint32_t at = kTableEntryBytes * static_cast<std::uint32_t>(slot);
+    return WriteBytes(m, m.layout->macroTable + at, std::span<const std::uint8_t>(entry).subspan(at, kTableEntryBytes)) &&
+           WriteBytes(m, m.layout->macroTable + kModeBytesOffset + static_cast<std::uint32_t>(slot),
+                      std::span<const std::uint8_t>(&mode, 1));
+}
+
+}  // namespace
+
 int SaveMacro(const Mouse& m, int index, const MacroToSave& macro) {
     const AM_ITEM_DEF& rec = m.rec;
     if ((index < 0 || index >= kMacroSlots) && index != 255) return Fail(rec, 0, kStatusInvalid, kOutOfRange);
@@ -88,48 +144,14 @@ int SaveMacro(const Mouse& m, int index, const MacroToSave& macro) {
     const std::uint32_t room = area.end - area.begin - std::min(area.end - area.begin, UsedBytes(before.table, slot));
     if (room < needed) return Fail(rec, 20, kStatusNoRoom, kNoRoom);
 
-    // Old data address of every macro whose record moves -> its new one.
-    std::map<std::uint32_t, std::uint32_t> moved;
-    const std::optional<Gap> fit = BestFit(FreeGaps(before.table, slot, area), static_cast<std::uint32_t>(needed));
-    std::uint32_t address = fit ? fit->begin : area.begin;
-    if (!fit) {
-        const std::vector<Move> plan = CompactionPlan(before.table, slot, area);
-        ReportProgress(rec, kCompactFrom);
-        if (!Compact(m, plan, area, rec)) return Fail(rec, kCompactFrom, kStatusFailed, kFailed);
-        TableBlock block = before.block;
-        PutEntry(block, slot, 0, 0);  // the slot being replaced points nowhere until its record is written
-        for (const Move& mv : plan) {
-            PutEntry(block, mv.slot, mv.to, mv.length);
-            const AM_GAMING_MACRO_DEF& d = before.defs.macros[mv.slot];
-            if (d.valid && mv.to != mv.from) moved[d.dataAddress] = d.dataAddress - mv.from + mv.to;
-            address = mv.to + mv.length;
-        }
-        if (!WriteBytes(m, m.layout->macroTable, block)) return Fail(rec, kCompactTo, kStatusFailed, kFailed);
-    }
+    std::optional<Placement> place = Place(m, before, slot, static_cast<std::uint32_t>(needed));
+    if (!place) return Fail(rec, kCompactFrom, kStatusFailed, kFailed);
     ReportProgress(rec, kCompactTo);
-    // The record goes in before its table entry points at it, so a mouse that
-    // stops answering in between leaves the old entry (or a free one), never
-    // an entry over half-written bytes.
-    std::vector<std::uint8_t> record(needed);
-    record[0] = static_cast<std::uint8_t>(kMacroNameBytes);
-    std::copy(macro.name.begin(), macro.name.end(), record.begin() + 1);
-    std::copy(macro.data.begin(), macro.data.end(), record.begin() + kRecordOverhead);
-    if (!WriteBytes(m, address, record)) return Fail(rec, kCompactTo, kStatusFailed, kFailed);
-    ReportProgress(rec, 90);
-    // The slot's own entry and mode byte: the layout every reader uses.
-    TableBlock entry{};
-    PutEntry(entry, slot, address, static_cast<std::uint32_t>(needed));
-    const std::uint32_t entryAt = m.layout->macroTable + kTableEntryBytes * static_cast<std::uint32_t>(slot);
-    const std::span<const std::uint8_t> entryBytes(entry.data() + kTableEntryBytes * static_cast<std::size_t>(slot),
-                                                   kTableEntryBytes);
-    if (!WriteBytes(m, entryAt, entryBytes) ||
-        !WriteBytes(m, m.layout->macroTable + kModeBytesOffset + static_cast<std::uint32_t>(slot),
-                    std::span<const std::uint8_t>(&mode, 1)))
-        return Fail(rec, 90, kStatusFailed, kFailed);
+    if (!WriteMacro(m, slot, place->address, macro, mode)) return Fail(rec, kCompactTo, kStatusFailed, kFailed);
     if (const std::uint32_t old = DataAddressOf(before.defs.macros[slot]); old != 0)
-        moved[old] = address + kRecordOverhead;
+        place->moved[old] = place->address + kRecordOverhead;
     bool touchedCurrent = false;
-    if (!RepointButtons(m, moved, false, touchedCurrent)) return Fail(rec, 90, kStatusFailed, kFailed);
+    if (!RepointButtons(m, place->moved, false, touchedCurrent)) return Fail(rec, 90, kStatusFailed, kFailed);
     if (touchedCurrent) SendLive(m, ReloadButtonsCommand(rec.type));
     ReportProgress(rec, 100, kStatusFinished);
     return kDone;
