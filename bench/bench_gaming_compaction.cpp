@@ -8,17 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "devicelib/amlib.h"
 #include "devicelib/devices/identification.h"
+#include "platform/platform.h"
 #include "testing/virtual/family_twins.h"
 #include "testing/virtual/virtual_bus.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -99,7 +99,8 @@ Rig& RigFor(int index) {
         vdev::GamingArmDevice::Identity id;
         id.line = f.type == 4 ? 5 : 20;
         auto twin = std::make_shared<vdev::GamingArmDevice>(id);
-        spec = twin->Interface(0x1a2b, static_cast<std::uint16_t>(0x0500 + f.type), u"9&6c000" + std::u16string(1, u'0' + f.type));
+        spec = twin->Interface(0x1a2b, static_cast<std::uint16_t>(0x0500 + f.type),
+                               u"9&6c000" + std::u16string(1, u'0' + f.type));
         rig->eeprom = &twin->eeprom;
         rig->device = twin;
         twin->AddTo(vdev::Bus(), spec);

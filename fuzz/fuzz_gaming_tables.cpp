@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (def.buffer) Require(def.data >= def.buffer && def.data + def.dataLength == def.buffer + def.totalLength);
         delete[] def.buffer;
     }
-    const std::span<const std::uint8_t> buttons = Slice(image, ButtonTableBegin(f), ButtonTableEnd(f) - ButtonTableBegin(f));
+    const std::span<const std::uint8_t> buttons =
+        Slice(image, ButtonTableBegin(f), ButtonTableEnd(f) - ButtonTableBegin(f));
     for (int p = 0; p < kProfiles; ++p)
         for (int k = 0; k < f.buttons; ++k) {
             const ButtonValues v = ButtonFromTable(f, buttons, p, k);

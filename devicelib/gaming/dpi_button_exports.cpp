@@ -66,8 +66,7 @@ AMLIB_API AM_GAMING_DPI_INFO AMLIB_CALL AM_GamingGetDpiInfo(unsigned int uniqueI
     return info;
 }
 
-AMLIB_API int AMLIB_CALL AM_GamingSaveDPI(unsigned int uniqueId, int level, unsigned char first,
-                                          unsigned char second) {
+AMLIB_API int AMLIB_CALL AM_GamingSaveDPI(unsigned int uniqueId, int level, unsigned char first, unsigned char second) {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     if (level < 0 || level >= kDpiLevelCount) return kOutOfRange;
@@ -106,7 +105,8 @@ AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfo(unsigned int u
     const FamilyLayout& f = *m->layout;
     const std::uint32_t first = ButtonAddress(f, profile, button, ButtonArray::Type);
     bool ok = true;
-    const std::vector<std::uint8_t> span = ReadRange(*m, first, ButtonAddress(f, profile, button, ButtonArray::Value3) + 1, ok);
+    const std::vector<std::uint8_t> span =
+        ReadRange(*m, first, ButtonAddress(f, profile, button, ButtonArray::Value3) + 1, ok);
     if (!ok) return AM_GAMING_BUTTON_INFO{};
     const ButtonValues v{span.front(), span[f.arrayStride], span[2 * f.arrayStride], span.back()};
     AM_GAMING_BUTTON_INFO info = Info(v);
@@ -148,8 +148,8 @@ AMLIB_API int AMLIB_CALL AM_GamingSetButtonType(unsigned int uniqueId, int profi
     if (!ValidButton(*m->layout, profile, button)) return kOutOfRange;
     if (!WriteButton(*m, profile, button, {type, value1, value2, value3})) return kFailed;
     if (profile != CurrentProfile(m->rec)) return kDone;
-    return SendCommand(*m, LiveButtonCommand(m->rec.type, static_cast<std::uint8_t>(button), type, value1, value2,
-                                             value3));
+    return SendCommand(*m,
+                       LiveButtonCommand(m->rec.type, static_cast<std::uint8_t>(button), type, value1, value2, value3));
 }
 
 AMLIB_API int AMLIB_CALL AM_GamingSetButtonTypeMemory(unsigned int uniqueId, int button, unsigned char type,

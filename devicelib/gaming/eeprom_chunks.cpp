@@ -48,7 +48,8 @@ int ArmWrite(std::span<const std::uint8_t> head, AM_HANDLE h, unsigned int addre
         request[i++] = static_cast<std::uint8_t>(at & 0xFF);
         request[i++] = static_cast<std::uint8_t>((at >> 8) & 0xFF);
         request[i++] = static_cast<std::uint8_t>(n);
-        std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(done), n, request.begin() + static_cast<std::ptrdiff_t>(i));
+        std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(done), n,
+                    request.begin() + static_cast<std::ptrdiff_t>(i));
         if (SendFeatureCommand(static_cast<plat::HidHandle>(h), framing::kGamingArm, request, reply, 0, 0) !=
             kTransportDone)
             return 0;
@@ -84,8 +85,8 @@ int AMLIB_CALL ArmEepromWrite(AM_HANDLE h, unsigned int address, const unsigned 
     return ArmWrite(kWriteArm, h, address, data, length, bufferA, bufferB);
 }
 
-int AMLIB_CALL Arm8BitEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data,
-                                  unsigned int length, unsigned char* bufferA, unsigned char* bufferB) {
+int AMLIB_CALL Arm8BitEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
+                                  unsigned char* bufferA, unsigned char* bufferB) {
     return ArmWrite(kWrite8Bit, h, address, data, length, bufferA, bufferB);
 }
 

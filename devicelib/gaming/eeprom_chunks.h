@@ -18,8 +18,8 @@ int AMLIB_CALL G4EepromRead(AM_HANDLE h, unsigned int address, unsigned char* da
                             unsigned char* bufferA, unsigned char* bufferB);
 int AMLIB_CALL ArmEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
                               unsigned char* bufferA, unsigned char* bufferB);
-int AMLIB_CALL Arm8BitEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data,
-                                  unsigned int length, unsigned char* bufferA, unsigned char* bufferB);
+int AMLIB_CALL Arm8BitEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
+                                  unsigned char* bufferA, unsigned char* bufferB);
 int AMLIB_CALL G4EepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
                              unsigned char* bufferA, unsigned char* bufferB);
 

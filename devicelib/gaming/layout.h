@@ -25,15 +25,15 @@ enum class ButtonArray : int { Type = 0, Value1 = 1, Value2 = 2, Value3 = 3 };
 
 struct FamilyLayout {
     std::uint32_t type;
-    int buttons;                   // per profile
-    std::uint32_t buttonBase;      // profile 0's type array
-    std::uint32_t profileStride;   // bytes per profile
-    std::uint32_t arrayStride;     // from one array to the next
-    std::uint32_t macroTable;      // 80 entries, then 80 mode bytes
-    std::uint32_t dataStart;       // the macro data area
-    std::uint32_t dpiBase;         // level n's pair at dpiBase + 2n
-    std::uint32_t angleByte;       // bit 0: angle snapping
-    bool autoSpeed;                // byte 15, bit n for level n
+    int buttons;                  // per profile
+    std::uint32_t buttonBase;     // profile 0's type array
+    std::uint32_t profileStride;  // bytes per profile
+    std::uint32_t arrayStride;    // from one array to the next
+    std::uint32_t macroTable;     // 80 entries, then 80 mode bytes
+    std::uint32_t dataStart;      // the macro data area
+    std::uint32_t dpiBase;        // level n's pair at dpiBase + 2n
+    std::uint32_t angleByte;      // bit 0: angle snapping
+    bool autoSpeed;               // byte 15, bit n for level n
 };
 
 // The layout of a gaming family; null for every other device type.

@@ -31,8 +31,8 @@ Command LiveDpiCommand(std::uint32_t type, std::uint8_t first, std::uint8_t seco
     return {0x00, kArmSetDpi, first, second};
 }
 
-Command LiveButtonCommand(std::uint32_t type, std::uint8_t button, std::uint8_t kind, std::uint8_t v1,
-                          std::uint8_t v2, std::uint8_t v3) {
+Command LiveButtonCommand(std::uint32_t type, std::uint8_t button, std::uint8_t kind, std::uint8_t v1, std::uint8_t v2,
+                          std::uint8_t v3) {
     if (type == kTypeArm8Bit) return {0x00, 0x01, 0x06, 0x01, button, kind, v1, v2, v3};
     if (type == kTypeG4) return ReloadButtonsCommand(type);
     return WriteLiveButtonCommand(button, kind, v1, v2, v3);

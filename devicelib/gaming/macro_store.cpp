@@ -68,7 +68,8 @@ MacroList ReadMacroList(const Mouse& m, bool withData, bool& ok) {
             record.assign(withData ? e.length : std::min(e.length, kRecordOverhead), 0);
             ok = session.Read(e.address, record);
         }
-        FillMacroDef(list.defs.macros[i], i, e, e.used ? std::span<const std::uint8_t>(record) : std::span<const std::uint8_t>(), withData);
+        FillMacroDef(list.defs.macros[i], i, e,
+                     e.used ? std::span<const std::uint8_t>(record) : std::span<const std::uint8_t>(), withData);
     }
     return list;
 }
@@ -121,7 +122,8 @@ bool WriteMacro(const Mouse& m, int slot, std::uint32_t address, const MacroToSa
     TableBlock entry{};
     PutEntry(entry, slot, address, static_cast<std::uint32_t>(record.size()));
     const std::uint32_t at = kTableEntryBytes * static_cast<std::uint32_t>(slot);
-    return WriteBytes(m, m.layout->macroTable + at, std::span<const std::uint8_t>(entry).subspan(at, kTableEntryBytes)) &&
+    return WriteBytes(m, m.layout->macroTable + at,
+                      std::span<const std::uint8_t>(entry).subspan(at, kTableEntryBytes)) &&
            WriteBytes(m, m.layout->macroTable + kModeBytesOffset + static_cast<std::uint32_t>(slot),
                       std::span<const std::uint8_t>(&mode, 1));
 }

@@ -40,7 +40,8 @@ void PutEntry(TableBlock& block, int slot, std::uint32_t address, std::uint32_t 
 std::uint32_t UsedBytes(const MacroTable& t, int skipSlot) {
     std::uint32_t sum = 0;
     for (int i = 0; i < kMacroSlots; ++i)
-        if (i != skipSlot && t.slots[static_cast<std::size_t>(i)].used) sum += t.slots[static_cast<std::size_t>(i)].length;
+        if (i != skipSlot && t.slots[static_cast<std::size_t>(i)].used)
+            sum += t.slots[static_cast<std::size_t>(i)].length;
     return sum;
 }
 
@@ -100,8 +101,8 @@ std::optional<RecordHead> ParseRecordHead(std::span<const std::uint8_t> record, 
     return h;
 }
 
-void FillMacroDef(AM_GAMING_MACRO_DEF& def, int slot, const TableEntry& entry,
-                  std::span<const std::uint8_t> record, bool withData) {
+void FillMacroDef(AM_GAMING_MACRO_DEF& def, int slot, const TableEntry& entry, std::span<const std::uint8_t> record,
+                  bool withData) {
     std::memset(&def, 0, sizeof def);
     def.index = static_cast<std::uint8_t>(slot);
     if (!entry.used) return;

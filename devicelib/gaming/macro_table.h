@@ -78,7 +78,7 @@ std::optional<RecordHead> ParseRecordHead(std::span<const std::uint8_t> record, 
 // A macro definition for slot `slot` from its table entry and the bytes read
 // at its address (the head, or the whole record when `withData`: then
 // def.buffer is a new array of the record's length, the caller's to free).
-void FillMacroDef(AM_GAMING_MACRO_DEF& def, int slot, const TableEntry& entry,
-                  std::span<const std::uint8_t> record, bool withData);
+void FillMacroDef(AM_GAMING_MACRO_DEF& def, int slot, const TableEntry& entry, std::span<const std::uint8_t> record,
+                  bool withData);
 
 }  // namespace amlib::gaming

@@ -118,8 +118,8 @@ TEST_P(GamingMacros, ArgumentsOutOfRange) {
     AM_GAMING_MACRO_DEF noData = good;
     noData.data = nullptr;
     mouse.ClearLog();
-    for (const auto& [index, d] : {std::pair{80, &good}, std::pair{254, &good}, std::pair{-1, &good},
-                                   std::pair{3, &noData}}) {
+    for (const auto& [index, d] :
+         {std::pair{80, &good}, std::pair{254, &good}, std::pair{-1, &good}, std::pair{3, &noData}}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(AM_GamingSaveMacro(mouse.uid, index, d, 0), 5);
         const std::vector<Progress> events = TakeProgress();
@@ -206,10 +206,11 @@ TEST_P(GamingMacros, CompactsWhenNoGapFitsAndMovesTheButtons) {
     }
     EXPECT_GT(compacting, 10);
     // The current profile's button moved, so the buttons were reloaded.
-    const Bytes reload = mouse.type == 5 ? Bytes{0, 1, 4, 0} : mouse.type == 4 ? Bytes{0, 8, 0, 0, 0, 0, 0x0C, 0x12} : Bytes{1, 0x14};
+    const Bytes reload = mouse.type == 5   ? Bytes{0, 1, 4, 0}
+                         : mouse.type == 4 ? Bytes{0, 8, 0, 0, 0, 0, 0x0C, 0x12}
+                                           : Bytes{1, 0x14};
     bool reloaded = false;
-    for (const Bytes& cmd : mouse.Commands())
-        reloaded |= std::equal(reload.begin() + 1, reload.end(), cmd.begin() + 1);
+    for (const Bytes& cmd : mouse.Commands()) reloaded |= std::equal(reload.begin() + 1, reload.end(), cmd.begin() + 1);
     EXPECT_TRUE(reloaded);
 }
 

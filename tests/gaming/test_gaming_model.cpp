@@ -46,9 +46,12 @@ public:
 
     void Step() {
         const int what = Pick(0, 9);
-        if (what < 5) SaveRandom();
-        else if (what < 7) DeleteRandom();
-        else AssignRandom();
+        if (what < 5)
+            SaveRandom();
+        else if (what < 7)
+            DeleteRandom();
+        else
+            AssignRandom();
     }
 
     void Check() {
@@ -83,7 +86,8 @@ public:
                 const std::uint32_t at = base_ + profileBytes_ * p + k;
                 using Four = std::array<std::uint8_t, 4>;
                 const Four got = {mem[at], mem[at + stride_], mem[at + 2 * stride_], mem[at + 3 * stride_]};
-                Four want = {initial_[at], initial_[at + stride_], initial_[at + 2 * stride_], initial_[at + 3 * stride_]};
+                Four want = {initial_[at], initial_[at + stride_], initial_[at + 2 * stride_],
+                             initial_[at + 3 * stride_]};
                 if (auto it = model_.buttons.find({p, k}); it != model_.buttons.end()) {
                     const ModelButton& b = it->second;
                     if (b.slot >= 0) {
@@ -202,7 +206,8 @@ private:
 };
 
 std::uint32_t Seed() {
-    if (const char* s = std::getenv("GAMING_MODEL_SEED")) return static_cast<std::uint32_t>(std::strtoul(s, nullptr, 0));
+    if (const char* s = std::getenv("GAMING_MODEL_SEED"))
+        return static_cast<std::uint32_t>(std::strtoul(s, nullptr, 0));
     return std::random_device{}();
 }
 

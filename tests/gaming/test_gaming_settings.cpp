@@ -24,9 +24,9 @@ void ExpectCommand(const Bytes& sent, std::uint32_t type, const Bytes& head) {
 std::vector<Bytes> LiveCommands(const Mouse& m) {
     std::vector<Bytes> out;
     for (const Bytes& c : m.Commands()) {
-        const bool eeprom = m.type == 5 ? (c[1] == 0x09 || (c[1] == 0x05 && c[7] == 0x12))
-                          : m.type == 4 ? (c[1] == 0x01 && (c[2] == 0x02 || c[2] == 0x03))
-                                        : (c[1] == 0x02 || c[1] == 0x03);
+        const bool eeprom = m.type == 5   ? (c[1] == 0x09 || (c[1] == 0x05 && c[7] == 0x12))
+                            : m.type == 4 ? (c[1] == 0x01 && (c[2] == 0x02 || c[2] == 0x03))
+                                          : (c[1] == 0x02 || c[1] == 0x03);
         if (!eeprom) out.push_back(c);
     }
     return out;
@@ -59,18 +59,31 @@ TEST_P(GamingSettings, CommandBytesPerFamily) {
         std::function<int()> call;
         Bytes f3, f4, f5;
     } cases[] = {
-        {"reload buttons", [&] { return AM_GamingReloadButtonSetting(mouse.uid); }, {0, 0x14},
-         {0, 0x08, 0, 0, 0, 0, 0x0C, 0x12}, {0, 0x01, 0x04, 0x00}},
-        {"reload DPI", [&] { return AM_GamingReloadDpiSetting(mouse.uid); }, {0, 0x16}, {0, 0x02, 0x04, 0x02},
+        {"reload buttons",
+         [&] { return AM_GamingReloadButtonSetting(mouse.uid); },
+         {0, 0x14},
+         {0, 0x08, 0, 0, 0, 0, 0x0C, 0x12},
+         {0, 0x01, 0x04, 0x00}},
+        {"reload DPI",
+         [&] { return AM_GamingReloadDpiSetting(mouse.uid); },
+         {0, 0x16},
+         {0, 0x02, 0x04, 0x02},
          {0, 0x08, 0x02, 0, 0, 0, 0x0C, 0x12}},
-        {"live DPI of the current level", [&] { return AM_GamingSaveDPI(mouse.uid, current, 0x21, 0x43); },
-         {0, 0x10, 0x21, 0x43}, {0, 0x01, 0x07, 0x01, 0x21, 0x43}, {0, 0x04, 0x01, 0, 0x21, 0x43, 0, 0x12}},
+        {"live DPI of the current level",
+         [&] { return AM_GamingSaveDPI(mouse.uid, current, 0x21, 0x43); },
+         {0, 0x10, 0x21, 0x43},
+         {0, 0x01, 0x07, 0x01, 0x21, 0x43},
+         {0, 0x04, 0x01, 0, 0x21, 0x43, 0, 0x12}},
         {"live button of the current profile",
          [&] { return AM_GamingSetButtonType(mouse.uid, 0, 3, 0x02, 0x11, 0x22, 0x33); },
-         {0, 0x0B, 3, 0x02, 0x11, 0x22, 0x33}, {0, 0x01, 0x06, 0x01, 3, 0x02, 0x11, 0x22, 0x33},
+         {0, 0x0B, 3, 0x02, 0x11, 0x22, 0x33},
+         {0, 0x01, 0x06, 0x01, 3, 0x02, 0x11, 0x22, 0x33},
          {0, 0x01, 0x04, 0x00}},
-        {"angle snapping reloads the DPI", [&] { return AM_GamingEnableAngleSnapping(mouse.uid, 1); }, {0, 0x16},
-         {0, 0x02, 0x04, 0x02}, {0, 0x08, 0x02, 0, 0, 0, 0x0C, 0x12}},
+        {"angle snapping reloads the DPI",
+         [&] { return AM_GamingEnableAngleSnapping(mouse.uid, 1); },
+         {0, 0x16},
+         {0, 0x02, 0x04, 0x02},
+         {0, 0x08, 0x02, 0, 0, 0, 0x0C, 0x12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,14 +27,10 @@ TEST(GamingTables, EntriesOutsideTheAreaReadAsFree) {
         std::uint32_t addr, len;
         bool used;
     } cases[] = {
-        {"inside", 1000, 100, true},
-        {"up to the end", 1900, 100, true},
-        {"address 0", 0, 10, false},
-        {"address 0xFFFF", 0xFFFF, 10, false},
-        {"before the area", 999, 10, false},
-        {"runs past the end", 1950, 51, false},
-        {"starts at the end", 2000, 1, false},
-        {"length 0", 1200, 0, false},
+        {"inside", 1000, 100, true},           {"up to the end", 1900, 100, true},
+        {"address 0", 0, 10, false},           {"address 0xFFFF", 0xFFFF, 10, false},
+        {"before the area", 999, 10, false},   {"runs past the end", 1950, 51, false},
+        {"starts at the end", 2000, 1, false}, {"length 0", 1200, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -80,8 +80,7 @@ void Exercise(unsigned uid) {
     Check(AM_GamingGetMacroInfo(uid, slot, &after, 1) == 1 && after.valid == 0 && after.buffer == nullptr,
           "the deleted slot still holds a macro", uid);
     button = AM_GamingGetButtonInfo(uid, 1, 2);
-    Check(button.type == 0 && button.value1 == 0 && button.value2 == 0, "the button still runs the deleted macro",
-          uid);
+    Check(button.type == 0 && button.value1 == 0 && button.value2 == 0, "the button still runs the deleted macro", uid);
     Check(WaitForMacroStatus(1), "no finished event for the delete", uid);
 }
 
