@@ -254,3 +254,61 @@ TEST(GamingSettingsOtherDevices, AnswerUnsupported) {
     const AM_GAMING_DPI_INFO dpi = AM_GamingGetDpiInfo(unknown, 0);
     EXPECT_EQ(std::memcmp(&dpi, &zero, sizeof zero), 0);
 }
+
+TEST_P(GamingSettings, EepromWriteChunksPausesAndMirror) {
+    Bytes data(40);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(0xA0 + i);
+    const std::uint32_t at = 0x0123;
+    const std::uint64_t sleptBefore = sim::SleptMs();
+    ASSERT_EQ(AM_WriteEEPROM(mouse.uid, at, data.data(), static_cast<unsigned>(data.size())), 1);
+    EXPECT_EQ(mouse.eeprom->Get(at, data.size()), data);
+    const std::vector<Bytes> sent = mouse.Commands();
+    const auto chunk = [&](std::size_t from, std::size_t n) {
+        return Bytes(data.begin() + from, data.begin() + from + n);
+    };
+    if (mouse.type == 5) {
+        // Each 32-byte chunk is staged six bytes at a time (00 09 offset d0..d5),
+        // then committed at its address (00 05 02 lo hi bank n 12); 2 ms after each commit.
+        std::vector<Bytes> want;
+        for (const auto& [from, n] : {std::pair<std::size_t, std::size_t>{0, 32}, {32, 8}}) {
+            for (std::size_t off = 0; off < n; off += 6) {
+                Bytes piece = {0, 0x09, static_cast<std::uint8_t>(off)};
+                const Bytes part = chunk(from + off, std::min<std::size_t>(6, n - off));
+                piece.insert(piece.end(), part.begin(), part.end());
+                piece.resize(9, 0);
+                want.push_back(piece);
+            }
+            const std::uint32_t a = at + static_cast<std::uint32_t>(from);
+            want.push_back({0, 0x05, 0x02, static_cast<std::uint8_t>(a & 0xFF), static_cast<std::uint8_t>(a >> 8), 0,
+                            static_cast<std::uint8_t>(n), 0x12});
+        }
+        ASSERT_EQ(sent.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (want[i][1] == 0x09)
+                EXPECT_EQ(sent[i], want[i]) << "a staged piece carries data in its last byte";
+            else
+                ExpectCommand(sent[i], 5, want[i]);
+        }
+        EXPECT_EQ(sim::SleptMs() - sleptBefore, 4u);
+    } else {
+        // One command per 32-byte chunk: 00 03 lo hi n data (8-bit line: 00 01 03 ...); 1 ms after each.
+        ASSERT_EQ(sent.size(), 2u);
+        for (const auto& [i, from, n] : {std::tuple<std::size_t, std::size_t, std::size_t>{0, 0, 32}, {1, 32, 8}}) {
+            const std::uint32_t a = at + static_cast<std::uint32_t>(from);
+            Bytes want = mouse.type == 4 ? Bytes{0, 0x01, 0x03} : Bytes{0, 0x03};
+            const Bytes tail = {static_cast<std::uint8_t>(a & 0xFF), static_cast<std::uint8_t>(a >> 8),
+                                static_cast<std::uint8_t>(n)};
+            want.insert(want.end(), tail.begin(), tail.end());
+            const Bytes part = chunk(from, n);
+            want.insert(want.end(), part.begin(), part.end());
+            ExpectCommand(sent[i], mouse.type, want);
+        }
+        EXPECT_EQ(sim::SleptMs() - sleptBefore, 2u);
+    }
+    // The record's mirror holds the bytes and marks them known.
+    const AM_ITEM_DEF rec = AM_GetDeviceInfoByUinqueID(mouse.uid);
+    ASSERT_NE(rec.bufferA, nullptr);
+    EXPECT_EQ(Bytes(rec.bufferA + at, rec.bufferA + at + data.size()), data);
+    EXPECT_EQ(Bytes(rec.bufferB + at, rec.bufferB + at + data.size()), Bytes(data.size(), 1));
+}
