@@ -8,6 +8,7 @@
 #include "devicelib/core/library_state.h"
 #include "devicelib/gaming/buttons.h"
 #include "devicelib/gaming/live_commands.h"
+#include "devicelib/gaming/macro_turns.h"
 
 namespace amlib::gaming {
 namespace {
@@ -134,6 +135,8 @@ int SaveMacro(const Mouse& m, int index, const MacroToSave& macro) {
     const AM_ITEM_DEF& rec = m.rec;
     if ((index < 0 || index >= kMacroSlots) && index != 255) return Fail(rec, 0, kStatusInvalid, kOutOfRange);
     const std::uint8_t mode = IsMacroType(macro.mode) ? macro.mode : kMacroTypeFirst;
+    const MacroTurn turn(rec.uniqueId);
+    if (!turn.Granted()) return Fail(rec, 0, kStatusFailed, kFailed);
     ReportProgress(rec, 0);
     bool ok = true;
     const MacroList before = ReadMacroList(m, false, ok);
@@ -162,6 +165,8 @@ int SaveMacro(const Mouse& m, int index, const MacroToSave& macro) {
 int DeleteMacro(const Mouse& m, int index) {
     const AM_ITEM_DEF& rec = m.rec;
     if (index < 0 || index >= kMacroSlots) return Fail(rec, 0, kStatusInvalid, kOutOfRange);
+    const MacroTurn turn(rec.uniqueId);
+    if (!turn.Granted()) return Fail(rec, 0, kStatusFailed, kFailed);
     AM_GAMING_MACRO_DEF def{};
     if (AM_GamingGetMacroInfo(rec.uniqueId, index, &def, 0) != kDone) return Fail(rec, 0, kStatusFailed, kFailed);
     if (def.valid) {

@@ -9,4 +9,5 @@ set(AMLIB_GAMING_SOURCES
   gaming/macro_exports.cpp
   gaming/macro_store.cpp
   gaming/macro_table.cpp
+  gaming/macro_turns.cpp
 )

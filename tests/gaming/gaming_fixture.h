@@ -42,12 +42,18 @@ inline ProgressLog& Log() {
     return log;
 }
 
+// A test's own reaction to each progress event, after it is recorded.
+inline std::atomic<void (*)(const AM_CALLBACK_EVENT&)> gAlsoCall{nullptr};
+
 inline void AMLIB_CALL RecordProgress(AM_CALLBACK_EVENT e) {
     if (e.type != AM_EVENT_MACRO_PROGRESS || !e.data) return;
     const auto* p = static_cast<const AM_GAMING_PROGRESS_DEF*>(e.data);
-    std::lock_guard<std::mutex> lock(Log().m);
-    Log().events.push_back({p->percent, e.param2, p->device ? p->device->uniqueId : 0});
+    {
+        std::lock_guard<std::mutex> lock(Log().m);
+        Log().events.push_back({p->percent, e.param2, p->device ? p->device->uniqueId : 0});
+    }
     Log().cv.notify_all();
+    if (auto also = gAlsoCall.load()) also(e);
 }
 
 inline std::vector<Progress> TakeProgress() {
@@ -55,13 +61,13 @@ inline std::vector<Progress> TakeProgress() {
     return std::exchange(Log().events, {});
 }
 
-// Waits (real time) for a progress event with this status.
-inline bool WaitForStatus(int status, unsigned timeoutMs) {
+// Waits (real time) for `count` progress events with this status.
+inline bool WaitForStatus(int status, unsigned timeoutMs, int count = 1) {
     std::unique_lock<std::mutex> lock(Log().m);
     return Log().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        for (const Progress& p : Log().events)
-            if (p.status == status) return true;
-        return false;
+        int seen = 0;
+        for (const Progress& p : Log().events) seen += p.status == status;
+        return seen >= count;
     });
 }
 

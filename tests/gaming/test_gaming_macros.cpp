@@ -3,6 +3,9 @@
 // mode bytes as stored, the buttons that follow their macro, deletion, the
 // answers for no room and bad arguments, the asynchronous forms, and a mouse
 // that leaves the bus in the middle of a save.
+#include <algorithm>
+#include <map>
+
 #include "devicelib/gaming/layout.h"
 #include "devicelib/gaming/macro_table.h"
 #include "tests/gaming/gaming_fixture.h"
@@ -326,4 +329,53 @@ TEST_P(GamingMacros, AsynchronousSaveAndDelete) {
     ASSERT_TRUE(WaitForStatus(1, 20000));
     ASSERT_EQ(AM_GamingGetMacroInfo(mouse.uid, 3, &got, 0), 1);
     EXPECT_EQ(got.valid, 0);
+}
+
+TEST_P(GamingMacros, AsynchronousOperationsTakeTurns) {
+    // Saves and a delete started back to back: each reads the whole table
+    // before it writes, so they must not overlap.
+    const Bytes a(300, 0xA1), b(200, 0xB2), c(100, 0xC3);
+    AM_GAMING_MACRO_DEF da = MacroDef("a", a), db = MacroDef("b", b), dc = MacroDef("c", c);
+    ASSERT_EQ(AM_GamingSaveMacro(mouse.uid, 255, &da, 1), 1);
+    ASSERT_EQ(AM_GamingSaveMacro(mouse.uid, 255, &db, 1), 1);
+    ASSERT_EQ(AM_GamingSaveMacro(mouse.uid, 255, &dc, 1), 1);
+    ASSERT_TRUE(WaitForStatus(1, 30000, 3));
+    AM_GAMING_MACRO_LIST_DEF list = AM_GamingGetMacroList(mouse.uid, 1);
+    std::map<std::string, Bytes> found;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    for (const AM_GAMING_MACRO_DEF& d : list.macros) {
+        if (!d.valid) continue;
+        found[d.name] = Bytes(d.data, d.data + d.dataLength);
+        spans.emplace_back(d.address, d.address + d.totalLength);
+    }
+    AM_GamingFreeMacroList(&list);
+    EXPECT_EQ(found, (std::map<std::string, Bytes>{{"a", a}, {"b", b}, {"c", c}}));
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first);
+}
+
+TEST_P(GamingMacros, AnOperationStartedFromTheCallbackOfAnotherIsRefused) {
+    // A client that saves again from inside a progress event of a save, on
+    // the same thread, would otherwise wait for itself.
+    static std::atomic<unsigned> uid{0};
+    static std::atomic<int> nested{-1};
+    uid = mouse.uid;
+    gAlsoCall = [](const AM_CALLBACK_EVENT& e) {
+        const auto* p = static_cast<const AM_GAMING_PROGRESS_DEF*>(e.data);
+        if (p->percent != 20.0f || nested.load() != -1) return;
+        nested = -2;
+        const Bytes x = {1};
+        AM_GAMING_MACRO_DEF d = MacroDef("nested", x);
+        nested = AM_GamingSaveMacro(uid.load(), 9, &d, 0);
+    };
+    const Bytes data = {7, 7};
+    AM_GAMING_MACRO_DEF def = MacroDef("outer", data);
+    EXPECT_EQ(AM_GamingSaveMacro(mouse.uid, 2, &def, 0), 1);
+    EXPECT_EQ(nested.load(), 0);
+    AM_GAMING_MACRO_DEF got{};
+    ASSERT_EQ(AM_GamingGetMacroInfo(mouse.uid, 9, &got, 0), 1);
+    EXPECT_EQ(got.valid, 0);
+    ASSERT_EQ(AM_GamingGetMacroInfo(mouse.uid, 2, &got, 0), 1);
+    EXPECT_STREQ(got.name, "outer");
+    gAlsoCall = nullptr;
 }
