@@ -380,6 +380,103 @@ AMLIB_API int AMLIB_CALL AM_IsLaserPenOn(void);
 AMLIB_API void AMLIB_CALL AM_ToggleSnap(int mode, int forceOff);
 AMLIB_API void AMLIB_CALL AM_ToggleMag(int forceOff);
 
+/* Gaming mouse configuration (types 3, 4 and 5): DPI levels, the button
+ * table of five profiles and up to 80 named macros in the mouse's EEPROM.
+ * Other device types answer 256; arguments out of range 5; a macro that
+ * finds no room 32. */
+typedef struct AM_GAMING_BUTTON_INFO {
+    uint8_t type;
+    uint8_t value1;
+    uint8_t value2;
+    uint8_t value3;
+    char macroName[128];     /* a macro button's macro name (at most 62 bytes), zero filled */
+    uint32_t macroReference; /* a macro button's value3 << 16 | value2 << 8 | value1 */
+} AM_GAMING_BUTTON_INFO;
+
+typedef struct AM_GAMING_DPI_INFO {
+    uint8_t first;
+    uint8_t second;
+    uint8_t reserved[2];
+    uint32_t flags; /* bit 0: the level's auto speed (types 3 and 4) */
+} AM_GAMING_DPI_INFO;
+
+typedef struct AM_GAMING_MACRO_DEF {
+    uint8_t index;          /* slot 0 to 79 */
+    uint8_t valid;          /* 1 when the slot holds a macro */
+    uint8_t mode;           /* the slot's mode byte: button type 8, 9 or 10 */
+    uint8_t reserved;
+    uint32_t address;       /* EEPROM address of the record */
+    char name[32];
+    uint32_t dataAddress;   /* address + name length + 1 */
+    uint32_t totalLength;   /* from the macro table */
+    uint32_t dataLength;    /* with data only */
+    unsigned char* buffer;  /* with data only: the whole record; free with AM_GamingFreeMacroBuffer */
+    unsigned char* data;    /* into buffer, just past the name */
+} AM_GAMING_MACRO_DEF;
+
+typedef struct AM_GAMING_MACRO_LIST_DEF {
+    AM_GAMING_MACRO_DEF macros[80];
+} AM_GAMING_MACRO_LIST_DEF;
+
+/* Event 9 (macro progress): `data` points at this record for the call; the
+ * event's param2 holds the status: 1 finished, 2 failed (the mouse stopped
+ * answering), 0x0A no room for the macro, 0x10 invalid argument. */
+typedef struct AM_GAMING_PROGRESS_DEF {
+    uint32_t reserved[2];
+    AM_ITEM_DEF* device; /* the operation's copy of the device record */
+    float percent;
+} AM_GAMING_PROGRESS_DEF;
+
+#ifdef __cplusplus
+static_assert(sizeof(AM_GAMING_BUTTON_INFO) == 136 && offsetof(AM_GAMING_BUTTON_INFO, macroName) == 4 &&
+                  offsetof(AM_GAMING_BUTTON_INFO, macroReference) == 132,
+              "AM_GAMING_BUTTON_INFO layout");
+static_assert(sizeof(AM_GAMING_DPI_INFO) == 8 && offsetof(AM_GAMING_DPI_INFO, flags) == 4,
+              "AM_GAMING_DPI_INFO layout");
+static_assert(offsetof(AM_GAMING_MACRO_DEF, address) == 4 && offsetof(AM_GAMING_MACRO_DEF, name) == 8 &&
+                  offsetof(AM_GAMING_MACRO_DEF, dataAddress) == 40 &&
+                  offsetof(AM_GAMING_MACRO_DEF, totalLength) == 44 &&
+                  offsetof(AM_GAMING_MACRO_DEF, dataLength) == 48,
+              "AM_GAMING_MACRO_DEF offsets");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(AM_GAMING_MACRO_DEF) == 60 && offsetof(AM_GAMING_MACRO_DEF, buffer) == 52 &&
+                  offsetof(AM_GAMING_MACRO_DEF, data) == 56,
+              "AM_GAMING_MACRO_DEF layout");
+static_assert(sizeof(AM_GAMING_MACRO_LIST_DEF) == 4800, "AM_GAMING_MACRO_LIST_DEF layout");
+static_assert(sizeof(AM_GAMING_PROGRESS_DEF) == 16 && offsetof(AM_GAMING_PROGRESS_DEF, device) == 8 &&
+                  offsetof(AM_GAMING_PROGRESS_DEF, percent) == 12,
+              "AM_GAMING_PROGRESS_DEF layout");
+#endif
+#endif
+
+AMLIB_API AM_GAMING_DPI_INFO AMLIB_CALL AM_GamingGetDpiInfo(unsigned int uniqueId, int level);
+AMLIB_API int AMLIB_CALL AM_GamingSaveDPI(unsigned int uniqueId, int level, unsigned char first, unsigned char second);
+AMLIB_API int AMLIB_CALL AM_GamingReloadDpiSetting(unsigned int uniqueId);
+AMLIB_API int AMLIB_CALL AM_GamingEnableAngleSnapping(unsigned int uniqueId, int on);
+AMLIB_API int AMLIB_CALL AM_GamingEnableAutoSpeed(unsigned int uniqueId, int level, int on);
+AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfo(unsigned int uniqueId, int profile, int button);
+AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonDefaultInfo(unsigned int uniqueId, int button);
+AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfoMemory(unsigned int uniqueId, int button);
+AMLIB_API int AMLIB_CALL AM_GamingSetButtonType(unsigned int uniqueId, int profile, int button, unsigned char type,
+                                                unsigned char value1, unsigned char value2, unsigned char value3);
+AMLIB_API int AMLIB_CALL AM_GamingSetButtonTypeMemory(unsigned int uniqueId, int button, unsigned char type,
+                                                      unsigned char value1, unsigned char value2,
+                                                      unsigned char value3);
+AMLIB_API int AMLIB_CALL AM_GamingReloadButtonSetting(unsigned int uniqueId);
+/* Fills *def (zeroed first) for slot 0 to 79; with data, def->buffer is the
+ * caller's: free it with AM_GamingFreeMacroBuffer. */
+AMLIB_API int AMLIB_CALL AM_GamingGetMacroInfo(unsigned int uniqueId, int index, AM_GAMING_MACRO_DEF* def,
+                                               int withData);
+AMLIB_API AM_GAMING_MACRO_LIST_DEF AMLIB_CALL AM_GamingGetMacroList(unsigned int uniqueId, int withData);
+AMLIB_API void AMLIB_CALL AM_GamingFreeMacroList(AM_GAMING_MACRO_LIST_DEF* list);
+AMLIB_API void AMLIB_CALL AM_GamingFreeMacroBuffer(AM_GAMING_MACRO_DEF* def);
+/* index 255: the first free slot. The name, mode and data come from *def
+ * (data copied before the call returns). async: runs on a thread of its own
+ * and returns 1 at once; event 9 reports the end. */
+AMLIB_API int AMLIB_CALL AM_GamingSaveMacro(unsigned int uniqueId, int index, const AM_GAMING_MACRO_DEF* def,
+                                            int async);
+AMLIB_API int AMLIB_CALL AM_GamingDeleteMacro(unsigned int uniqueId, int index, int async);
+
 /* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
  * program's executable). Returns the byte count and stores a new array in
  * *out, or returns 0 and leaves *out alone. The array is the caller's: free

@@ -11,6 +11,7 @@
 #include "devicelib/devices/family_gaming.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/model_tables.h"
+#include "devicelib/gaming/eeprom_chunks.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::gaming_arm {
@@ -41,17 +42,16 @@ constexpr std::size_t kChunkDataOffset = 2;  // reply bytes from 2 on
 constexpr std::uint8_t kReadArm[] = {0x00, 0x02};
 constexpr std::uint8_t kRead8Bit[] = {0x00, 0x01, 0x02};
 
-// EEPROM, refresh and the line's configuration operations come with the
-// gaming and EEPROM commands; until then their exports answer "unsupported".
+// The refresh operation is not built yet; its export answers "unsupported".
 constexpr AM_OPERATIONS kArmOperations = {
     .refresh = nullptr,
-    .eepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .eepromWrite = ArmEepromWrite,
+    .eepromRead = ArmEepromRead,
 };
 constexpr AM_OPERATIONS k8BitOperations = {
     .refresh = nullptr,
-    .eepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .eepromWrite = Arm8BitEepromWrite,
+    .eepromRead = Arm8BitEepromRead,
 };
 
 bool ReadChunk(plat::HidHandle h, std::uint32_t type, std::uint32_t address, std::span<std::uint8_t> out) {

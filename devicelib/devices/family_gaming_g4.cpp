@@ -11,6 +11,7 @@
 #include "devicelib/devices/family_gaming.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/model_tables.h"
+#include "devicelib/gaming/eeprom_chunks.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"
 
@@ -50,11 +51,9 @@ constexpr std::size_t kPieceBytes = 6;
 constexpr std::size_t kWriteChunk = 32;
 constexpr std::uint32_t kCommitPauseMs = 2;
 
-// EEPROM operations come with the gaming and EEPROM commands; until then
-// their exports answer "unsupported".
 constexpr AM_OPERATIONS kOperations = {
-    .eepromWrite = nullptr,
-    .eepromRead = nullptr,
+    .eepromWrite = G4EepromWrite,
+    .eepromRead = G4EepromRead,
 };
 
 int Send(plat::HidHandle h, Report request, Report& reply) {

@@ -13,6 +13,8 @@ constexpr std::uint8_t kFirst8BitLine = 11;  // line bytes below it: the 8-bit l
 // ARM line: 00 02 lo hi n reads, 00 03 lo hi n data writes; the 8-bit line
 // puts 01 before the same sub-commands.
 constexpr std::uint8_t kArmRead = 0x02, kArmWrite = 0x03, k8BitPrefix = 0x01;
+// ARM line: 00 0A button reads a button's live values, 00 0B button t v1 v2 v3 sets them.
+constexpr std::uint8_t kArmLiveRead = 0x0A, kArmLiveWrite = 0x0B;
 
 std::uint32_t Address(std::uint8_t lo, std::uint8_t hi) { return lo | (hi << 8); }
 
@@ -44,8 +46,17 @@ bool GamingArmDevice::Answer(std::span<const std::uint8_t> c, std::vector<std::u
         std::copy(bytes.begin(), bytes.end(), reply.begin() + 2);
     } else if (sub == kArmWrite) {
         eeprom.Put(address, c.subspan(at + 4, std::min(n, c.size() - at - 5)));
+        if (vanishAfterWrites.load() > 0 && vanishAfterWrites.fetch_sub(1) == 1) vanishMidCommand = true;
+    } else if (!line8 && sub == kArmLiveWrite && c[2] < live_.size()) {
+        std::copy_n(c.begin() + 3, 4, live_[c[2]].begin());
+    } else if (!line8 && sub == kArmLiveRead && c[2] < live_.size()) {
+        std::copy(live_[c[2]].begin(), live_[c[2]].end(), reply.begin() + 2);
     }
     return true;
+}
+
+std::array<std::uint8_t, 4> GamingArmDevice::LiveButton(std::uint8_t button) const {
+    return button < live_.size() ? live_[button] : std::array<std::uint8_t, 4>{};
 }
 
 void RegisterGamingArmTwin() {

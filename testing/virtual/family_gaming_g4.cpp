@@ -42,6 +42,7 @@ bool GamingG4Mouse::Answer(std::span<const std::uint8_t> c, std::vector<std::uin
             std::copy(bytes.begin(), bytes.end(), reply.begin() + 2);
         } else if (c[2] == kG4Commit) {
             eeprom.Put(address, std::span<const std::uint8_t>(staged_).first(std::min(n, staged_.size())));
+            if (vanishAfterWrites.load() > 0 && vanishAfterWrites.fetch_sub(1) == 1) vanishMidCommand = true;
         }
     } else if (c[1] == kG4Query) {
         const std::uint32_t pair = 4 + 2u * id_.stage;

@@ -124,6 +124,10 @@ public:
     void Put(std::uint32_t address, std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> Get(std::uint32_t address, std::size_t n) const;
     std::size_t Size() const { return mem_.size(); }
+    std::vector<std::uint8_t> Snapshot() const {
+        std::lock_guard<std::mutex> lock(m_);
+        return mem_;
+    }
 
 private:
     mutable std::mutex m_;
@@ -142,12 +146,18 @@ public:
     explicit GamingArmDevice(Identity id);
     InterfaceSpec Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const;
     GamingEeprom eeprom{16384};
+    // Fault knob: after this many more EEPROM write chunks (0: never) the
+    // mouse leaves the bus, as when it is unplugged in the middle of a save.
+    std::atomic<int> vanishAfterWrites{0};
+    // The values the mouse runs with now (00 0B sets one button, 00 0A reads it).
+    std::array<std::uint8_t, 4> LiveButton(std::uint8_t button) const;
 
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
 
 private:
     Identity id_;
+    std::array<std::array<std::uint8_t, 4>, 32> live_{};
 };
 
 // The gaming G4 mouse: identity in indexed string 199 ("ARG") and, from
@@ -161,6 +171,8 @@ public:
     explicit GamingG4Mouse(Identity id);
     InterfaceSpec Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const;
     GamingEeprom eeprom{65536};
+    // Fault knob: after this many more commits (0: never) the mouse leaves the bus.
+    std::atomic<int> vanishAfterWrites{0};
 
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;

@@ -37,8 +37,9 @@ void ExpectRecord(const AM_ITEM_DEF& rec, const Expect& e) {
     EXPECT_EQ(amlib::FieldText(rec.manufacturerString), e.manufacturer);
     EXPECT_EQ(rec.ops.buttonMask != nullptr, e.buttonMask);
     EXPECT_EQ(rec.flags, e.flags);
-    // Operations that come with later work stay empty, never a stand-in.
-    EXPECT_EQ(rec.ops.eepromRead, nullptr);
+    // The gaming mice's EEPROM operations are built; operations that come
+    // with later work stay empty, never a stand-in.
+    EXPECT_EQ(rec.ops.eepromRead != nullptr, rec.type >= 3 && rec.type <= 5);
     EXPECT_EQ(rec.ops.firmwareData, nullptr);
 }
 
