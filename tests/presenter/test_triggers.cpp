@@ -7,14 +7,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <tuple>
+#include <utility>
 #include <mutex>
 
 #include "devicelib/core/mouse_handler.h"
 #include "devicelib/devices/identification.h"
+#include "devicelib/devices/insert.h"
 #include "devicelib/devices/trigger_bindings.h"
 #include "testing/event_recorder.h"
 #include "testing/virtual/family_twins.h"
 #include "tests/core/mouse_fixture.h"
+#include "tests/devices/device_fixture.h"
 #include "tests/devices/test_identification_fixture.h"
 #include "tests/presenter/trigger_fixture.h"
 
@@ -353,6 +357,55 @@ TEST(TriggerReprogram, RegistrationAndRemovalReprogramTheListedDevicesOfTheModel
                                                                       {0x02, 0x01, 0, 0},
                                                                       {0x06, 0x00}}));
     EXPECT_EQ(other->Taken().size(), otherTook);
+}
+
+// Calls of the device operations below: (unique id, value, model code or -1 for the state).
+using OpCall = std::tuple<unsigned, unsigned, int>;
+std::mutex g_opLock;
+std::vector<OpCall> g_ops;
+
+// Each operation looks its device up by unique id, as the family operations
+// do: a reprogramming that held the device list lock around it would hang here.
+int AMLIB_CALL RecordMask(unsigned int id, unsigned int mask, int, unsigned int, int model) {
+    EXPECT_EQ(AM_GetDeviceInfoByUinqueID(id).uniqueId, id);
+    std::lock_guard<std::mutex> lock(g_opLock);
+    g_ops.emplace_back(id, mask, model);
+    return 1;
+}
+int AMLIB_CALL RecordState(unsigned int id, unsigned int state) {
+    EXPECT_EQ(AM_GetDeviceInfoByUinqueID(id).uniqueId, id);
+    std::lock_guard<std::mutex> lock(g_opLock);
+    g_ops.emplace_back(id, state, -1);
+    return 1;
+}
+std::vector<OpCall> TakeOps() {
+    std::lock_guard<std::mutex> lock(g_opLock);
+    return std::exchange(g_ops, {});
+}
+
+TEST(TriggerReprogram, InUseSlotsOfTheModelCodeGetTheMaskToo) {
+    Start();
+    AM_ITEM_DEF rec = devtest::FamilyRecord(14, vdev::HidPath(0x1a2b, 0x0040, u"7&rrrr", 2));
+    rec.vendorId = 0x1a2b;
+    rec.productId = 0x0040;
+    rec.code3 = 0x10;
+    devtest::UseSlot(rec, 1, 0x10);
+    devtest::UseSlot(rec, 3, 0x23);  // another model code
+    devtest::UseSlot(rec, 5, 0x10);
+    rec.slots[2].bytes[2] = 0x10;     // the model code of a slot that is not in use
+    rec.ops.buttonMask = RecordMask;
+    rec.ops.state = RecordState;
+    const std::uint32_t id = amlib::InsertDevice(rec);
+    ASSERT_NE(id, 0u);
+    TakeOps();
+    const AM_ITEM_DEF listed = AM_GetDeviceInfoByUinqueID(id);
+
+    AM_TRIGGER_DEF b = ForModelOf(Binding(0x30, 0, kActionKeys), listed);
+    b.pressKey = 0xFC;  // device flag 2
+    AM_SetTriggerEvent(b);
+    EXPECT_EQ(TakeOps(), (std::vector<OpCall>{{id, 0x30, 0x10}, {id, 0x30, 0x10}, {id, 0x30, 0x10}, {id, 2, -1}}));
+    AM_RemoveModelTriggerEvent(b);
+    EXPECT_EQ(TakeOps(), (std::vector<OpCall>{{id, 0, 0x10}, {id, 0, 0x10}, {id, 0, 0x10}, {id, 0, -1}}));
 }
 
 }  // namespace
