@@ -50,11 +50,18 @@ void TapTimes(std::uint8_t key, int n) {
     for (int i = 0; i < n; ++i) amlib::TapKey(key);
 }
 
+// Whether the one-button spotlight/laser binding is held. The hold timer
+// fires on the laser window's thread while the release runs on the matcher's:
+// a timer that fires as the button goes up must not leave the laser showing.
+std::atomic<bool> g_laserButtonHeld{false};
+
 // Runs on the laser window's thread: the button is still held after the
 // hold time, so the laser pointer shows until it is released.
 void LaserHoldElapsed(plat::WindowHandle window, std::uint32_t id) {
     plat::KillWindowTimer(window, id);
+    if (!g_laserButtonHeld.load()) return;
     AM_ToggleLaserPen(0, 1, 1);
+    if (!g_laserButtonHeld.load()) AM_ToggleLaserPen(0, 0, 0);  // released meanwhile
 }
 
 }  // namespace
@@ -144,6 +151,7 @@ void SlowDown(bool pressed, std::uint8_t factorLessOne) {
 }
 
 void SpotlightOrLaser(bool pressed, std::uint8_t passClicks) {
+    g_laserButtonHeld.store(pressed);
     if (const plat::WindowHandle w = LaserWindow()) plat::KillWindowTimer(w, kLaserTimerId);
     if (pressed) {
         if (AM_IsSpotLightOn()) return;
