@@ -18,6 +18,7 @@
 #include "testing/event_recorder.h"
 #include "testing/virtual/family_twins.h"
 #include "tests/core/mouse_fixture.h"
+#include "tests/core/report_fixture.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/devices/test_identification_fixture.h"
 #include "tests/presenter/trigger_fixture.h"
@@ -406,6 +407,32 @@ TEST(TriggerReprogram, InUseSlotsOfTheModelCodeGetTheMaskToo) {
     EXPECT_EQ(TakeOps(), (std::vector<OpCall>{{id, 0x30, 0x10}, {id, 0x30, 0x10}, {id, 0x30, 0x10}, {id, 2, -1}}));
     AM_RemoveModelTriggerEvent(b);
     EXPECT_EQ(TakeOps(), (std::vector<OpCall>{{id, 0, 0x10}, {id, 0, 0x10}, {id, 0, 0x10}, {id, 0, -1}}));
+}
+
+// ---- the road from a vendor report ----
+
+// A presenter's report goes through the decoder to the matcher: its button
+// bits fire one binding, its key byte another as a press and then a release.
+TEST(TriggerRoad, PresenterReportRunsTheBindingsOfItsButtonsAndKey) {
+    Start();
+    const AM_ITEM_DEF presenter = reptest::ListDevice(3, reptest::kPresenter, 10, 0x21);
+    AM_SetTriggerEvent(ForModelOf(Typing(0x0100, 'N'), presenter));  // second report byte, bit 0
+    AM_TRIGGER_DEF key = ForModelOf(Typing(0, 'K'), presenter);
+    key.pressKey = 0x41;
+    key.releaseKey = 0x41;
+    AM_SetTriggerEvent(key);
+    const auto decode = [](std::vector<std::uint8_t> r) {
+        return InjectedBy([&] { reptest::Decode(reptest::Checked(std::move(r)), reptest::kPresenter); });
+    };
+    EXPECT_TRUE(Same(decode(reptest::Bytes(8, {7, 0x00, 0x01})), {Key('N', true)}));
+    EXPECT_TRUE(Same(decode(reptest::Bytes(8, {7, 0x00, 0x01})), {})) << "no change, no trigger";
+    EXPECT_TRUE(Same(decode(reptest::Bytes(8, {7, 0x00, 0x00})), {Key('N', false)}));
+    EXPECT_TRUE(Same(decode(reptest::Bytes(8, {7, 0x00, 0x00, 0x41})), {Key('K', true), Key('K', false)}));
+    // Another model's report reaches the matcher but fires nothing.
+    reptest::ListDevice(3, reptest::kReceiver, 20, 0x22);
+    EXPECT_TRUE(InjectedBy([] {
+                    reptest::Decode(reptest::Checked(reptest::Bytes(8, {7, 0x00, 0x01, 0x41})), reptest::kReceiver);
+                }).empty());
 }
 
 }  // namespace
