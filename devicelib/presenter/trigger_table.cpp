@@ -5,7 +5,9 @@
 // Locks: the table changes under the trigger lock; the devices to reprogram
 // are chosen under the device list lock after the trigger lock is released;
 // the device operations run with neither held (they look their device up by
-// unique id and take the device list lock themselves).
+// unique id and take the device list lock themselves). One registration or
+// removal runs at a time (the reprogramming lock, taken first), so two
+// clients' calls cannot leave a device with the older of two masks.
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -18,6 +20,11 @@
 namespace {
 
 using amlib::TriggerModel;
+
+std::mutex& ReprogrammingLock() {
+    static std::mutex* m = new std::mutex;  // outlives static destruction, like the table
+    return *m;
+}
 
 // Press keys that stand for a device setting rather than a key: while a
 // binding of the model with one of them has an action other than "report",
@@ -170,6 +177,7 @@ void Reprogram(const TriggerModel& model, const ModelSettings& s, bool clearFirs
 extern "C" {
 
 AMLIB_API int AMLIB_CALL AM_SetTriggerEvent(AM_TRIGGER_DEF binding) {
+    std::lock_guard<std::mutex> one(ReprogrammingLock());
     amlib::TriggerTable& t = amlib::Triggers();
     SwapSideButtons(binding);
     const TriggerModel model = amlib::ModelOf(binding);
@@ -196,6 +204,7 @@ AMLIB_API int AMLIB_CALL AM_SetTriggerEvent(AM_TRIGGER_DEF binding) {
 }
 
 AMLIB_API void AMLIB_CALL AM_RemoveModelTriggerEvent(AM_TRIGGER_DEF binding) {
+    std::lock_guard<std::mutex> one(ReprogrammingLock());
     amlib::TriggerTable& t = amlib::Triggers();
     SwapSideButtons(binding);
     const TriggerModel model = amlib::ModelOf(binding);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <mutex>
@@ -379,6 +380,12 @@ int AMLIB_CALL RecordState(unsigned int id, unsigned int state) {
     g_ops.emplace_back(id, state, -1);
     return 1;
 }
+// The same, taking the time a device takes to answer: a reprogramming that
+// overtakes another one shows up.
+int AMLIB_CALL RecordMaskSlowly(unsigned int id, unsigned int mask, int b, unsigned int c, int model) {
+    plat::SleepMs(1);
+    return RecordMask(id, mask, b, c, model);
+}
 std::vector<OpCall> TakeOps() {
     std::lock_guard<std::mutex> lock(g_opLock);
     return std::exchange(g_ops, {});
@@ -407,6 +414,35 @@ TEST(TriggerReprogram, InUseSlotsOfTheModelCodeGetTheMaskToo) {
     EXPECT_EQ(TakeOps(), (std::vector<OpCall>{{id, 0x30, 0x10}, {id, 0x30, 0x10}, {id, 0x30, 0x10}, {id, 2, -1}}));
     AM_RemoveModelTriggerEvent(b);
     EXPECT_EQ(TakeOps(), (std::vector<OpCall>{{id, 0, 0x10}, {id, 0, 0x10}, {id, 0, 0x10}, {id, 0, -1}}));
+}
+
+// Two clients changing the bindings of one model at once: whatever order
+// their calls take, the device ends with the mask the table ends with.
+TEST(TriggerReprogram, ConcurrentChangesLeaveTheDeviceWithTheTablesMask) {
+    Start();
+    AM_ITEM_DEF rec = devtest::FamilyRecord(14, vdev::HidPath(0x1a2b, 0x0040, u"7&ssss", 2));
+    rec.vendorId = 0x1a2b;
+    rec.productId = 0x0040;
+    rec.code3 = 0x10;
+    rec.ops.buttonMask = RecordMaskSlowly;
+    const std::uint32_t id = amlib::InsertDevice(rec);
+    ASSERT_NE(id, 0u);
+    const AM_ITEM_DEF listed = AM_GetDeviceInfoByUinqueID(id);
+    const auto client = [&](std::uint32_t mask) {
+        const AM_TRIGGER_DEF b = ForModelOf(Binding(mask, 0, kActionKeys), listed);
+        for (int i = 0; i < 40; ++i) {
+            AM_SetTriggerEvent(b);
+            if (i % 3 != 2) AM_RemoveModelTriggerEvent(b);
+        }
+    };
+    std::thread a(client, 0x01u), b(client, 0x02u);
+    a.join();
+    b.join();
+    std::uint32_t tableMask = 0;
+    for (const AM_TRIGGER_DEF& x : Table()) tableMask |= x.buttonMask;
+    const auto ops = TakeOps();
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(std::get<1>(ops.back()), tableMask);
 }
 
 // ---- the road from a vendor report ----
