@@ -65,10 +65,15 @@ int Dispatch(unsigned char action, const ActionData& d, bool pressed) {
     }
 }
 
-// COM for the shell actions, for exactly this call.
+// COM for the shell actions, for exactly this call. A thread whose COM is
+// already in the other mode refuses the initialisation; it is then not
+// uninitialised either, or the client's own COM would go.
 struct ComForThisCall {
-    ComForThisCall() { plat::ComInitialize(); }
-    ~ComForThisCall() { plat::ComUninitialize(); }
+    ComForThisCall() : initialised(plat::ComInitialize()) {}
+    ~ComForThisCall() {
+        if (initialised) plat::ComUninitialize();
+    }
+    const bool initialised;
 };
 
 }  // namespace

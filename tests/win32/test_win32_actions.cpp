@@ -67,6 +67,19 @@ TEST(Win32Actions, DoubleClickArrivesAsADoubleClickUnderTheCursor) {
     DestroyWindow(w);
 }
 
+// A client thread whose COM is multithreaded: the action's own single-
+// threaded initialisation is refused, and the action must not uninitialise
+// the client's COM on its way out.
+TEST(Win32Actions, ClientsMultithreadedComSurvivesAnAction) {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    EXPECT_EQ(Execute(0, 1), 1);
+    EXPECT_EQ(Execute(0, 1), 1);
+    // Still initialised: a second initialisation in the same mode answers S_FALSE.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+}
+
 // Visible top-level windows of other processes.
 BOOL CALLBACK CollectForeignWindow(HWND h, LPARAM out) {
     DWORD pid = 0;
