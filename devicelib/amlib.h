@@ -279,6 +279,54 @@ static_assert(sizeof(AM_FOREGROUND_DEF) == 16 && offsetof(AM_FOREGROUND_DEF, top
 #endif
 #endif
 
+/* A binding of a device model's button or key to an action. The model is
+ * code3, code2, code1, vendorId and productId; a binding's identity is its
+ * model, both button masks and both keys. */
+typedef struct AM_TRIGGER_DEF {
+    uint32_t buttonMask;      /* device buttons (vendor reports) that fire it */
+    uint32_t mouseButtonMask; /* logical mouse buttons: 1 primary, 2 secondary, 4 middle, 8 X1, 16 X2 */
+    uint16_t code3;
+    uint16_t code2;
+    uint16_t code1;
+    uint16_t reserved14;
+    uint32_t vendorId;
+    uint32_t productId;
+    uint16_t triggerId;       /* the client's number, reported back in event 12 */
+    uint8_t pressKey;         /* fires as a press (0 none); 0xFA and 0xFC also set device flags */
+    uint8_t releaseKey;       /* fires as a release (0 none) */
+    uint8_t swapSideButtons;  /* non-zero: a button mask of exactly 8 is read as 16 and 16 as 8 */
+    uint8_t deviceFlags;      /* computed by the library; the client's value is ignored */
+    uint8_t reserved30[2];
+    uint8_t action;           /* 0 consume only, 0xFF report event 12, else an AM_ExecuteAction code */
+    uint8_t actionExtra[7];
+    uint8_t pressData[256];   /* action data when the binding fires as a press */
+    uint8_t releaseData[256]; /* action data when it fires as a release */
+} AM_TRIGGER_DEF;
+
+/* Event 12's data: the binding's trigger id and whether it fired as a press.
+ * The client sets `handled` non-zero to consume the input. */
+typedef struct AM_TRIGGER_EVENT_DEF {
+    uint16_t triggerId;
+    uint16_t reserved;
+    int32_t pressed; /* 1 press, 0 release */
+    int32_t handled; /* 0 on entry */
+} AM_TRIGGER_EVENT_DEF;
+
+#ifdef __cplusplus
+static_assert(sizeof(AM_TRIGGER_DEF) == 552 && offsetof(AM_TRIGGER_DEF, mouseButtonMask) == 4 &&
+                  offsetof(AM_TRIGGER_DEF, code3) == 8 && offsetof(AM_TRIGGER_DEF, code2) == 10 &&
+                  offsetof(AM_TRIGGER_DEF, code1) == 12 && offsetof(AM_TRIGGER_DEF, vendorId) == 16 &&
+                  offsetof(AM_TRIGGER_DEF, productId) == 20 && offsetof(AM_TRIGGER_DEF, triggerId) == 24 &&
+                  offsetof(AM_TRIGGER_DEF, pressKey) == 26 && offsetof(AM_TRIGGER_DEF, releaseKey) == 27 &&
+                  offsetof(AM_TRIGGER_DEF, swapSideButtons) == 28 && offsetof(AM_TRIGGER_DEF, deviceFlags) == 29 &&
+                  offsetof(AM_TRIGGER_DEF, action) == 32 && offsetof(AM_TRIGGER_DEF, pressData) == 40 &&
+                  offsetof(AM_TRIGGER_DEF, releaseData) == 296,
+              "AM_TRIGGER_DEF layout");
+static_assert(sizeof(AM_TRIGGER_EVENT_DEF) == 12 && offsetof(AM_TRIGGER_EVENT_DEF, pressed) == 4 &&
+                  offsetof(AM_TRIGGER_EVENT_DEF, handled) == 8,
+              "AM_TRIGGER_EVENT_DEF layout");
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -476,6 +524,18 @@ AMLIB_API void AMLIB_CALL AM_GamingFreeMacroBuffer(AM_GAMING_MACRO_DEF* def);
 AMLIB_API int AMLIB_CALL AM_GamingSaveMacro(unsigned int uniqueId, int index, const AM_GAMING_MACRO_DEF* def,
                                             int async);
 AMLIB_API int AMLIB_CALL AM_GamingDeleteMacro(unsigned int uniqueId, int index, int async);
+
+/* Trigger bindings and actions. AM_SetTriggerEvent adds a binding (or
+ * updates the one with the same identity) and reprograms the listed devices
+ * of its model; it returns 1. Removal deletes every binding of the same
+ * identity (the mouse button mask not compared). ClearAll only zeroes the
+ * combined mouse-button mask: the bindings stay and keep matching.
+ * AM_ExecuteAction runs one action code with its data (`length` bytes):
+ * 1 for a known code, 256 for a code outside the table (3, 4, 7, 8, 9, 22 up). */
+AMLIB_API int AMLIB_CALL AM_SetTriggerEvent(AM_TRIGGER_DEF binding);
+AMLIB_API void AMLIB_CALL AM_RemoveModelTriggerEvent(AM_TRIGGER_DEF binding);
+AMLIB_API void AMLIB_CALL AM_ClearAllTriggerEvent(void);
+AMLIB_API int AMLIB_CALL AM_ExecuteAction(unsigned char action, unsigned char* data, int length, int pressed);
 
 /* Resource `id` of type "BINARY" from `module` (an HMODULE; null: the
  * program's executable). Returns the byte count and stores a new array in

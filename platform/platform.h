@@ -104,7 +104,9 @@ void RemoveForegroundHook(HookHandle h);
 void RemoveHook(HookHandle h);
 
 // ---- COM on the calling thread ----------------------------------------------
-void ComInitialize();
+// True when this call initialised COM (also when it already was, in the same
+// mode): only then is a matching ComUninitialize due.
+bool ComInitialize();
 void ComUninitialize();
 
 }  // namespace plat

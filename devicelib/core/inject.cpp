@@ -41,6 +41,16 @@ void TapKey(std::uint8_t virtualKey) {
     plat::InjectInput(both, 2);
 }
 
+void InjectKey(std::uint8_t virtualKey, bool down) {
+    if (virtualKey == 0) return;
+    plat::KeyInput k;
+    k.virtualKey = virtualKey;
+    k.flags = down ? 0 : plat::kKeyEventUp;
+    k.extraInfo = kInjectedInputMarker;
+    const plat::InputEvent e = plat::InputEvent::Key(k);
+    plat::InjectInput(&e, 1);
+}
+
 void ReinjectButtons(int buttons, bool down) {
     plat::MouseInput m;
     for (const ButtonFlags& b : kButtons) {

@@ -19,6 +19,10 @@ constexpr std::uint8_t kVkVolumeUp = 0xAF;
 // One press and release of the key, as one uninterrupted sequence.
 void TapKey(std::uint8_t virtualKey);
 
+// One key event (press when `down`, else release), virtual key only, scan
+// code 0. Nothing for key 0.
+void InjectKey(std::uint8_t virtualKey, bool down);
+
 // One mouse event that presses (down) or releases the buttons given as
 // button bits: 1 left, 2 right, 4 middle, 8 first extra, 16 second extra.
 // The bits name physical buttons, as the system's injection takes them.

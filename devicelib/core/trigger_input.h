@@ -38,8 +38,9 @@ static_assert(offsetof(TriggerInput, kind) == 16 && offsetof(TriggerInput, code3
 void FillTriggerIdentity(TriggerInput& in, const AM_ITEM_DEF& device);
 
 // The trigger matcher: 1 when a binding consumed the input, else 0. Returns 0
-// at once when no client callback is set. The trigger table fills in a later
-// change; while it is empty nothing is consumed.
+// at once when no client callback is set. The first matching binding in
+// registration order wins; its action (or the client's trigger event) runs
+// after the trigger lock is released, on a copy of its data.
 int MatchTrigger(const TriggerInput& input);
 
 // For tests only: sees every record handed to the matcher, on the caller's

@@ -1,6 +1,25 @@
 #include "devicelib/devices/trigger_bindings.h"
 
+#include <cstring>
+
 namespace amlib {
+
+TriggerModel ModelOf(const AM_TRIGGER_DEF& def) {
+    return {def.code3, def.code2, def.code1, def.vendorId, def.productId};
+}
+
+TriggerBinding::operator AM_TRIGGER_DEF() const {
+    AM_TRIGGER_DEF def;
+    std::memset(&def, 0, sizeof def);
+    def.buttonMask = buttonMask;
+    def.mouseButtonMask = mouseButtonMask;
+    def.code3 = model.code3;
+    def.code2 = model.code2;
+    def.code1 = model.code1;
+    def.vendorId = model.vendorId;
+    def.productId = model.productId;
+    return def;
+}
 
 TriggerTable& Triggers() {
     static TriggerTable& table = *new TriggerTable;  // outlives detached threads
@@ -11,9 +30,10 @@ std::vector<TriggerBinding> MergedBindingsForInsert() {
     TriggerTable& t = Triggers();
     std::vector<TriggerBinding> merged;
     std::lock_guard<std::mutex> lock(t.lock);
-    for (const TriggerBinding& b : t.bindings) {
-        t.mouseButtonMask.fetch_or(b.mouseButtonMask, std::memory_order_relaxed);
-        if (b.buttonMask == 0) continue;
+    for (const AM_TRIGGER_DEF& def : t.bindings) {
+        t.mouseButtonMask.fetch_or(def.mouseButtonMask, std::memory_order_relaxed);
+        if (def.buttonMask == 0) continue;
+        const TriggerBinding b{def.buttonMask, def.mouseButtonMask, ModelOf(def)};
         TriggerBinding* same = nullptr;
         for (TriggerBinding& m : merged)
             if (m.model == b.model) same = &m;

@@ -1,6 +1,7 @@
-// The part of the trigger table that device insertion reads: each binding's
-// button masks and its model. The trigger module owns the table and fills it;
-// until then it is empty and insertion only sends the default mask.
+// The trigger table: every binding as the client registered it (after the
+// side-button swap), in registration order. Registration, removal and the
+// matcher live in presenter/trigger_table.cpp and core/trigger_input.cpp;
+// device insertion reads each binding's button masks and model from here.
 //
 // Lock: the trigger lock guards the table and the combined mouse-button mask.
 // It is never held together with the device list lock.
@@ -24,16 +25,23 @@ struct TriggerModel {
     bool operator==(const TriggerModel&) const = default;
 };
 
+// A binding's model: fields code3, code2, code1, vendorId, productId.
+TriggerModel ModelOf(const AM_TRIGGER_DEF& def);
+
+// What insertion needs of a binding (the masks and the model). Converts to a
+// full record with everything else 0, so tests can fill the table with it.
 struct TriggerBinding {
     std::uint32_t buttonMask = 0;       // device buttons that fire it
     std::uint32_t mouseButtonMask = 0;  // logical mouse buttons that fire it
     TriggerModel model;
+    operator AM_TRIGGER_DEF() const;
 };
 
 struct TriggerTable {
     std::mutex lock;
-    std::vector<TriggerBinding> bindings;      // registration order
+    std::vector<AM_TRIGGER_DEF> bindings;           // registration order; guarded by lock
     std::atomic<std::uint32_t> mouseButtonMask{0};  // OR of every binding's mouse mask
+    int keyToggle = 0;  // the chord binding's alternating bit (all of them share it); guarded by lock
 };
 
 TriggerTable& Triggers();

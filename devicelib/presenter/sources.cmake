@@ -1,6 +1,8 @@
 # Presenter overlays: spotlight, input shield, highlighter, laser pointer,
 # screen snap, magnifier, and their geometry and pictures.
 set(AMLIB_PRESENTER_SOURCES
+  presenter/action_functions.cpp
+  presenter/actions.cpp
   presenter/canvas.cpp
   presenter/geometry.cpp
   presenter/highlighter.cpp
@@ -12,9 +14,12 @@ set(AMLIB_PRESENTER_SOURCES
   presenter/snap.cpp
   presenter/snap_save.cpp
   presenter/spotlight.cpp
+  presenter/trigger_table.cpp
 )
 if(WIN32)
-  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/win32/win32_overlay.cpp)
+  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/win32/win32_overlay.cpp
+                                      ${PROJECT_SOURCE_DIR}/platform/win32/win32_shell.cpp)
 else()
-  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_overlay.cpp)
+  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_overlay.cpp
+                                      ${PROJECT_SOURCE_DIR}/platform/sim/sim_shell.cpp)
 endif()

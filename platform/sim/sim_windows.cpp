@@ -359,9 +359,10 @@ void ShowErrorBox(const char16_t* text) {
 void RemoveForegroundHook(HookHandle h) { sim::DropHook(h); }
 void RemoveHook(HookHandle h) { sim::DropHook(h); }
 
-void ComInitialize() {
+bool ComInitialize() {
     std::lock_guard<std::mutex> lock(S().m);
     ++S().comInit;
+    return true;
 }
 
 void ComUninitialize() {

@@ -263,7 +263,7 @@ void ShowErrorBox(const char16_t* text) {
 
 void RemoveHook(HookHandle h) { UnhookWindowsHookEx(reinterpret_cast<HHOOK>(h)); }
 
-void ComInitialize() { CoInitialize(nullptr); }
+bool ComInitialize() { return SUCCEEDED(CoInitialize(nullptr)); }
 void ComUninitialize() { CoUninitialize(); }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 # Windows path), one per line:
 #   tilt X Y BUTTON   move the pointer to (X, Y) over one of its windows, click BUTTON
 #                     (6 tilts left, 7 right)
+#   click X Y BUTTON  the same, for any button (1 left, 2 middle, 3 right)
 #   done              no more requests
 # The exit code is the program's; 77 (skipped) without a display or xdotool.
 set -u
@@ -30,7 +31,7 @@ while kill -0 "$pid" 2>/dev/null; do
         line=$(sed -n "${handled}p" "$requests")
         set -- $line
         case ${1-} in
-            tilt)
+            tilt|click)
                 # Wine sees X input only over its own windows: move there first.
                 xdotool mousemove "$2" "$3"
                 sleep 0.2
