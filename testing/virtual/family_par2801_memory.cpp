@@ -66,7 +66,7 @@ bool Par2801Device::AnswerMemory(std::span<const std::uint8_t> c, std::vector<st
         const auto held = std::count(pageHas_.begin(), pageHas_.end(), true);
         const bool complete = pageLast_ >= 0 && std::all_of(pageHas_.begin(), pageHas_.begin() + pageLast_ + 1,
                                                              [](bool b) { return b; });
-        const std::uint8_t r[] = {5, 0x0B, c[2], c[3], static_cast<std::uint8_t>(held), complete ? 1 : 0};
+        const std::uint8_t r[] = {5, 0x0B, c[2], c[3], static_cast<std::uint8_t>(held), std::uint8_t{complete}};
         std::copy(std::begin(r), std::end(r), reply.begin());
     } else if (c[1] == 0x0C && updateStep_ == 3) {
         const std::size_t page = c[2] | (c[3] << 8);
@@ -80,7 +80,7 @@ bool Par2801Device::AnswerMemory(std::span<const std::uint8_t> c, std::vector<st
                           image_.begin() + static_cast<std::ptrdiff_t>(at));
             }
         }
-        const std::uint8_t r[] = {5, 0x0C, c[2], c[3], complete ? 1 : 0};
+        const std::uint8_t r[] = {5, 0x0C, c[2], c[3], std::uint8_t{complete}};
         std::copy(std::begin(r), std::end(r), reply.begin());
     } else if (c[1] == 0x0D && updateStep_ == 3) {
         const std::size_t size = c[2] | (c[3] << 8) | (c[4] << 16) | (std::size_t{c[5]} << 24);

@@ -241,7 +241,9 @@ TEST_P(GamingModel, RandomOperationsKeepTheModel) {
         SCOPED_TRACE(testing::Message() << "step " << i);
         ASSERT_NO_FATAL_FAILURE(run.Step());
         ASSERT_NO_FATAL_FAILURE(run.Check());
-        if (i % 250 == 0) ASSERT_NO_FATAL_FAILURE(run.CheckThroughExports());
+        if (i % 250 == 0) {
+            ASSERT_NO_FATAL_FAILURE(run.CheckThroughExports());
+        }
         TakeProgress();
     }
 }

@@ -108,8 +108,9 @@ TEST(TriggerTable, SideButtonSwapForStoreMatchAndRemoval) {
         EXPECT_EQ(Table()[0].buttonMask, c.stored);
         EXPECT_TRUE(Same(InjectedBy([&] { EXPECT_EQ(amlib::MatchTrigger(DeviceButtons(c.stored, c.stored)), 1); }),
                          {Key('S', true)}));
-        if (c.stored != c.registered)
+        if (c.stored != c.registered) {
             EXPECT_EQ(amlib::MatchTrigger(DeviceButtons(c.registered, c.registered)), 0);
+        }
         AM_RemoveModelTriggerEvent(b);
         EXPECT_TRUE(Table().empty());
     }
