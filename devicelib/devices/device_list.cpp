@@ -1,5 +1,9 @@
 #include "devicelib/devices/device_list.h"
 
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_index.h"
 #include "devicelib/util/text.h"
@@ -16,17 +20,55 @@ DeviceLists& Lists() {
     return lists;
 }
 
+namespace {
+
+std::atomic<int> g_bufferUsers{0};
+std::mutex g_retiredLock;  // guards g_retired; nothing is taken under it
+std::vector<unsigned char*> g_retired;
+
+// Called after the record left the lists (under their lock or later), so a
+// user that copies it afterwards cannot see these buffers; one that copied
+// it before counted itself first.
+void Retire(unsigned char* buffer) {
+    if (!buffer) return;
+    std::lock_guard<std::mutex> lock(g_retiredLock);
+    if (g_bufferUsers.load() == 0)
+        delete[] buffer;
+    else
+        g_retired.push_back(buffer);
+}
+
+}  // namespace
+
+BufferUse::BufferUse() { g_bufferUsers.fetch_add(1); }
+BufferUse::BufferUse(const BufferUse&) { g_bufferUsers.fetch_add(1); }
+
+BufferUse::~BufferUse() {
+    if (g_bufferUsers.fetch_sub(1) != 1) return;
+    std::vector<unsigned char*> drop;
+    {
+        std::lock_guard<std::mutex> lock(g_retiredLock);
+        if (g_bufferUsers.load() == 0) drop.swap(g_retired);
+    }
+    for (unsigned char* buffer : drop) delete[] buffer;
+}
+
+int RetiredBuffersForTests() {
+    std::lock_guard<std::mutex> lock(g_retiredLock);
+    return static_cast<int>(g_retired.size());
+}
+
 void FreeDeviceBuffers(AM_ITEM_DEF& rec) {
-    delete[] rec.bufferA;
-    delete[] rec.bufferB;
-    delete[] rec.scratch;
+    Retire(rec.bufferA);
+    Retire(rec.bufferB);
+    Retire(rec.scratch);
     rec.bufferA = rec.bufferB = rec.scratch = nullptr;
 }
 
 void FreeLogicBuffers(AM_ITEM_DEF& rec) {
     if (rec.txIndex != 0) {
-        delete[] rec.bufferA;
-        delete[] rec.bufferB;
+        Retire(rec.bufferA);
+        Retire(rec.bufferB);
     }
     rec.bufferA = rec.bufferB = rec.scratch = nullptr;
 }

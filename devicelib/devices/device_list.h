@@ -55,8 +55,22 @@ inline std::uint8_t SlotModelCode(const AM_ITEM_DEF& rec, int slot) { return rec
 // Buffers a record owns: a device record owns bufferA, bufferB and scratch;
 // a transmitter's logic record owns its bufferA and bufferB; the logic
 // record with txIndex 0 owns nothing.
+// The buffers of a record that left the lists may still be read by an EEPROM
+// access that copied the record before it left: they are freed at once only
+// when no access runs, else when the last running one ends.
 void FreeDeviceBuffers(AM_ITEM_DEF& rec);
 void FreeLogicBuffers(AM_ITEM_DEF& rec);
+
+// Held by whoever uses a copied record's buffers outside the device list
+// lock; taken before the record is looked up.
+class BufferUse {
+public:
+    BufferUse();
+    BufferUse(const BufferUse&);
+    BufferUse& operator=(const BufferUse&) = default;
+    ~BufferUse();
+};
+int RetiredBuffersForTests();
 
 // Under the device list lock: frees the owned buffers and empties both lists.
 void ClearLists();

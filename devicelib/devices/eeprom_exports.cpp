@@ -6,6 +6,7 @@
 
 #include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
+#include "devicelib/devices/device_list.h"
 #include "devicelib/devices/eeprom_exports.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/devices/settings_commands.h"
@@ -43,6 +44,7 @@ extern "C" {
 
 AMLIB_API int AMLIB_CALL AM_ReadEEPROM(unsigned int uniqueId, unsigned int address, unsigned char* data,
                                        unsigned int length) {
+    const amlib::BufferUse use;  // the record's cache buffers outlive this call
     const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
     if (IsRelayedTransmitter(rec)) return TransmitterRead(rec, address, data, length);
     return OnOwnInterface(rec, rec.ops.eepromRead, address, data, length);
@@ -50,6 +52,7 @@ AMLIB_API int AMLIB_CALL AM_ReadEEPROM(unsigned int uniqueId, unsigned int addre
 
 AMLIB_API int AMLIB_CALL AM_WriteEEPROM(unsigned int uniqueId, unsigned int address, const unsigned char* data,
                                         unsigned int length) {
+    const amlib::BufferUse use;  // the record's cache buffers outlive this call
     const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
     if (IsRelayedTransmitter(rec)) return TransmitterWrite(rec, address, data, length);
     return OnOwnInterface(rec, rec.ops.eepromWrite, address, data, length);

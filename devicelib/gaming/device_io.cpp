@@ -13,10 +13,11 @@
 namespace amlib::gaming {
 
 std::optional<Mouse> FindMouse(unsigned int uniqueId) {
+    const BufferUse use;
     const AM_ITEM_DEF rec = AM_GetDeviceInfoByUinqueID(uniqueId);
     const FamilyLayout* layout = LayoutFor(rec.type);
     if (!layout || rec.uniqueId == 0) return std::nullopt;
-    return Mouse{rec, layout};
+    return Mouse{rec, layout, use};
 }
 
 bool ReadBytes(const Mouse& m, std::uint32_t address, std::span<std::uint8_t> out) {

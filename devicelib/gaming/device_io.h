@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "devicelib/devices/device_list.h"
 #include "devicelib/gaming/layout.h"
 #include "platform/hidbus.h"
 
@@ -24,6 +25,7 @@ constexpr int kUnsupported = 256;
 struct Mouse {
     AM_ITEM_DEF rec;
     const FamilyLayout* layout;
+    BufferUse use;  // rec's buffers stay valid while this copy lives
 };
 
 // The listed device with this unique id when it is a gaming mouse.
@@ -44,6 +46,7 @@ public:
     bool Read(std::uint32_t address, std::span<std::uint8_t> out);
 
 private:
+    BufferUse use_;    // taken before the look-up below
     AM_ITEM_DEF rec_;  // looked up afresh: the mirror buffers are the listed record's now
     std::unique_lock<std::recursive_mutex> lock_;
     plat::HidHandle h_;

@@ -263,4 +263,31 @@ TEST(DeviceList, PathLookupFindsTheDeviceByCollectionKeyOrContainerId) {
     }
 }
 
+// An EEPROM access that copied a record before it left the lists keeps its
+// buffers readable until it ends; with no access running they go at once.
+TEST(DeviceBuffers, ARemovedRecordsBuffersOutliveTheAccessThatCopiedIt) {
+    auto transmitter = [] {
+        AM_ITEM_DEF rec;
+        std::memset(&rec, 0, sizeof rec);
+        rec.txIndex = 3;
+        rec.bufferA = new unsigned char[16]();
+        rec.bufferB = new unsigned char[16]();
+        return rec;
+    };
+    AM_ITEM_DEF gone = transmitter();
+    {
+        const amlib::BufferUse use;
+        const AM_ITEM_DEF copy = gone;
+        amlib::FreeLogicBuffers(gone);
+        EXPECT_EQ(gone.bufferA, nullptr);
+        EXPECT_EQ(amlib::RetiredBuffersForTests(), 2);
+        copy.bufferA[15] = 1;  // still the access's to use
+        EXPECT_EQ(copy.bufferB[0], 0);
+    }
+    EXPECT_EQ(amlib::RetiredBuffersForTests(), 0);
+    AM_ITEM_DEF idle = transmitter();
+    amlib::FreeLogicBuffers(idle);
+    EXPECT_EQ(amlib::RetiredBuffersForTests(), 0);
+}
+
 }  // namespace
