@@ -3,6 +3,9 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace wine_ui {
 namespace {
 
@@ -55,6 +58,15 @@ bool XdotoolThenMark(const std::wstring& args) {
 bool WaitForMark(unsigned timeoutMs) {
     const std::wstring mark = WindowsName(MarkName());
     return PumpUntil([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
+}
+
+bool Tell(const std::string& line) {
+    const char* path = std::getenv("TRELLISK_READY_FILE");
+    if (!path || !*path) return false;
+    std::FILE* f = std::fopen(path, "a");
+    if (!f) return false;
+    const bool ok = std::fprintf(f, "%s\n", line.c_str()) > 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 std::wstring MoveTo(int x, int y) { return L"mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y); }

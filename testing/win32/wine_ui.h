@@ -30,6 +30,11 @@ bool Xdotool(const std::wstring& args);
 bool XdotoolThenMark(const std::wstring& args);
 bool WaitForMark(unsigned timeoutMs = 10000);
 
+// For a test run by tests/win32/drive_with_xdotool.sh: appends one request
+// line to the file the script watches (TRELLISK_READY_FILE). False when the
+// test was not started by the script or the file cannot be written.
+bool Tell(const std::string& line);
+
 std::wstring MoveTo(int x, int y);
 inline std::wstring MoveTo(POINT p) { return MoveTo(p.x, p.y); }
 // Press at the first point, move through the others, release at the last.

@@ -13,8 +13,11 @@
 
 #include "devicelib/amlib.h"
 #include "platform/shell.h"
+#include "testing/win32/wine_ui.h"
 
 namespace {
+
+using wine_ui::PumpUntil;
 
 int g_doubleClicks = 0;
 int g_leftDowns = 0;
@@ -23,20 +26,6 @@ LRESULT CALLBACK ClickProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_LBUTTONDBLCLK) ++g_doubleClicks;
     if (msg == WM_LBUTTONDOWN) ++g_leftDowns;
     return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-bool PumpUntil(const std::function<bool()>& cond, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < end) {
-        if (cond()) return true;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-    return cond();
 }
 
 int Execute(unsigned char action, int pressed) {

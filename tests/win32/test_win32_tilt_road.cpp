@@ -22,6 +22,7 @@ namespace ts = testing_support;
 
 namespace {
 
+
 using wine_ui::PumpUntil;
 
 struct Logged {
@@ -39,16 +40,6 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-// Tells the driving script what to do next: one line per request.
-void Tell(const std::string& line) {
-    const char* path = std::getenv("TRELLISK_READY_FILE");
-    ASSERT_TRUE(path && *path) << "run through drive_with_xdotool.sh";
-    std::FILE* f = std::fopen(path, "a");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
 }
 
 bool WinesMouseIsListed() {
@@ -81,12 +72,13 @@ TEST(Win32TiltRoad, RealTiltScrollsTheFocusWindow) {
 
     RECT r{};
     GetWindowRect(pane, &r);
-    Tell("tilt " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2) + " 7");
+    const std::string centre = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+    ASSERT_TRUE(wine_ui::Tell("tilt " + centre + " 7")) << "run through drive_with_xdotool.sh";
     // The scroll messages wait in this thread's queue until it pumps.
     EXPECT_TRUE(PumpUntil([] { return g_log.size() >= 2; }, 20000)) << "no scroll after xdotool click 7";
-    Tell("tilt " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2) + " 6");
+    ASSERT_TRUE(wine_ui::Tell("tilt " + centre + " 6")) << "run through drive_with_xdotool.sh";
     EXPECT_TRUE(PumpUntil([] { return g_log.size() >= 4; }, 20000)) << "no scroll after xdotool click 6";
-    Tell("done");
+    ASSERT_TRUE(wine_ui::Tell("done")) << "run through drive_with_xdotool.sh";
     PumpUntil([] { return false; }, 200);
     const std::vector<Logged> expected = {
         {pane, WM_HSCROLL, SB_LINERIGHT, 0}, {pane, WM_HSCROLL, SB_ENDSCROLL, 0},

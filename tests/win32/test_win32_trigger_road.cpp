@@ -17,10 +17,13 @@
 
 #include "devicelib/amlib.h"
 #include "testing/event_recorder.h"
+#include "testing/win32/wine_ui.h"
 
 namespace ts = testing_support;
 
 namespace {
+
+using wine_ui::PumpUntil;
 
 std::vector<UINT> g_keysDown;   // WM_KEYDOWN virtual keys
 std::vector<UINT> g_keysUp;     // WM_KEYUP virtual keys
@@ -33,30 +36,6 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MBUTTONDOWN: ++g_middleClicks; return 0;
     default: return DefWindowProcW(hwnd, msg, wp, lp);
     }
-}
-
-bool PumpUntil(const std::function<bool()>& cond, unsigned timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < end) {
-        if (cond()) return true;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-    return cond();
-}
-
-// Tells the driving script what to do next: one line per request.
-void Tell(const std::string& line) {
-    const char* path = std::getenv("TRELLISK_READY_FILE");
-    ASSERT_TRUE(path && *path) << "run through drive_with_xdotool.sh";
-    std::FILE* f = std::fopen(path, "a");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
 }
 
 // Wine's own HID mouse, as the generic detector listed it.
@@ -108,10 +87,11 @@ TEST(Win32TriggerRoad, BoundMiddleButtonTypesAKeyIntoTheFocusWindow) {
     GetClientRect(frame, &r);
     POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(frame, &centre);
-    Tell("click " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " 2");
+    const std::string click = "click " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " 2";
+    ASSERT_TRUE(wine_ui::Tell(click)) << "run through drive_with_xdotool.sh";
     EXPECT_TRUE(PumpUntil([] { return !g_keysDown.empty() && !g_keysUp.empty(); }, 20000))
         << "no key after xdotool's middle click";
-    Tell("done");
+    ASSERT_TRUE(wine_ui::Tell("done")) << "run through drive_with_xdotool.sh";
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(g_keysDown, std::vector<UINT>{'Q'});
     EXPECT_EQ(g_keysUp, std::vector<UINT>{'Q'});
