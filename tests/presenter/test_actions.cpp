@@ -4,6 +4,8 @@
 // actions; and an idle library after a binding toggled the spotlight.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -304,7 +306,9 @@ TEST(TriggerIdle, AfterABindingToggledTheSpotlightNoThreadWakesUp) {
     plat::SleepMs(400);  // past the laser's hold time, had its timer been left running
     const auto before = OtherThreadsSwitches();
     EXPECT_GE(before.size(), 3u);  // the scroll worker and the overlays' threads
-    plat::SleepMs(1500);
+    // 1.5 s in the test command; TRELLISK_IDLE_SECONDS=30 measures the long idle.
+    const char* seconds = std::getenv("TRELLISK_IDLE_SECONDS");
+    plat::SleepMs(seconds ? static_cast<unsigned>(std::atoi(seconds)) * 1000u : 1500u);
     const auto after = OtherThreadsSwitches();
     for (const auto& [tid, switches] : before) {
         auto it = after.find(tid);
