@@ -45,6 +45,10 @@ constexpr std::uint32_t kChannelReadMs = 1000;
 constexpr std::size_t kChannelMaxRequest = 30;
 constexpr std::size_t kChannelAnswer = 32;
 constexpr std::size_t kChannelEcho = 3;  // the answer starts with the request's first bytes
+// The transmitter's answer comes over the air some milliseconds after the
+// request; asking the receiver again at once would only spin a core (and, on
+// a fast path, pile up thousands of requests a second).
+constexpr std::uint32_t kChannelPollPauseMs = 1;
 
 constexpr std::uint32_t kTypeReceiver = 14;
 constexpr std::uint32_t kTypeReceiver2 = 15;
@@ -130,6 +134,7 @@ int TransmitterChannel(plat::HidHandle h, std::uint8_t slot, std::span<const std
             std::memcpy(answer, reply.data() + 2, kChannelAnswer);
             return 1;
         }
+        if (std::chrono::steady_clock::now() < deadline) plat::SleepMs(kChannelPollPauseMs);
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;
 }

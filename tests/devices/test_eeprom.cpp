@@ -125,7 +125,10 @@ TEST(TransmitterEeprom, WriteInBlocksAndPieces) {
 
 // A transmitter that stops answering: a read gives up with 0 after eleven
 // failed chunks in a row, a write after eleven failed pieces; both leave the
-// receiver locked again.
+// receiver locked again. While it waits for an answer the channel pauses
+// between polls of the receiver: eleven 200 ms budgets allow about 2 200
+// polls, where a spinning channel asked hundreds of thousands of times (and
+// ran a 32-bit test process out of memory logging them).
 TEST(TransmitterEeprom, SilentTransmitterGivesUpAfterMoreThanTenFailures) {
     StartLibrary(0);
     Rig r = PlaceReceiver();
@@ -134,11 +137,14 @@ TEST(TransmitterEeprom, SilentTransmitterGivesUpAfterMoreThanTenFailures) {
     EXPECT_EQ(AM_ReadEEPROM(r.id + 1, 300, got.data(), 4), 0);
     EXPECT_EQ(r.twin->Relayed().size(), 11u);
     EXPECT_EQ(r.twin->Log().back().bytes, kRxLock);
+    EXPECT_LE(r.twin->Log().size(), 11u * 201u + 16u) << "polls of the pending answer without a pause";
+    r.twin->ClearLog();
 
     const Bytes data = Pattern(4, 9);
     EXPECT_EQ(AM_WriteEEPROM(r.id + 1, 300, data.data(), 4), 0);
     EXPECT_EQ(r.twin->Relayed().size(), 22u);
     EXPECT_EQ(r.twin->Log().back().bytes, kRxLock);
+    EXPECT_LE(r.twin->Log().size(), 11u * 401u + 16u) << "polls of the pending answer without a pause";
 }
 
 TEST(TransmitterEeprom, UnknownRecordAndFreeSlot) {
