@@ -20,6 +20,11 @@ std::uint32_t Get32(const AM_ITEM_DEF& rec, std::size_t offset) {
 
 }  // namespace
 
+const Framing& GamingFraming(std::uint32_t type) {
+    if (type == kTypeG4) return framing::kGamingG4;
+    return type == kTypeArm8Bit ? framing::kGaming8Bit : framing::kGamingArm;
+}
+
 void StoreDpi(AM_ITEM_DEF& rec, int level, std::uint8_t first, std::uint8_t second) {
     if (level < 0 || level >= kDpiLevels) return;
     Put32(rec, kDpiFirstOffset + 4 * static_cast<std::size_t>(level), first);

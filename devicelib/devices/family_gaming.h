@@ -8,6 +8,7 @@
 #include <span>
 
 #include "devicelib/amlib.h"
+#include "devicelib/devices/feature_transport.h"
 #include "platform/hidbus.h"
 
 namespace amlib::gaming {
@@ -27,6 +28,10 @@ constexpr std::size_t kEepromSizeOffset = 96;  // 32-bit EEPROM size
 // The EEPROM address of level 0's DPI pair (level n at + 2n).
 constexpr std::uint32_t DpiPairAddress(std::uint32_t type) { return type == kTypeG4 ? 4 : 3; }
 
+// The transport a gaming type speaks: the 8-bit line polls its replies 2 ms
+// apart, the ARM line 1 ms apart, the G4 mouse has 9-byte reports.
+const Framing& GamingFraming(std::uint32_t type);
+
 // Stores one level's DPI pair in the record's live cache (level < 4).
 void StoreDpi(AM_ITEM_DEF& rec, int level, std::uint8_t first, std::uint8_t second);
 void StoreDpiLevel(AM_ITEM_DEF& rec, std::uint8_t level);
@@ -39,7 +44,7 @@ void StoreDpiTable(AM_ITEM_DEF& rec, std::span<const std::uint8_t> table);
 // marks them valid in bufferB; addresses beyond the mirror are left out.
 void Mirror(AM_ITEM_DEF& rec, std::uint32_t address, std::span<const std::uint8_t> bytes);
 
-// ARM-line EEPROM read over the ARM transport, in chunks of up to 32 bytes;
+// ARM-line EEPROM read over the line's transport, in chunks of up to 32 bytes;
 // `type` picks the line's command (3: 00 02 lo hi n, 4: 00 01 02 lo hi n).
 // False when a chunk's command fails.
 bool ArmReadEeprom(plat::HidHandle h, std::uint32_t type, std::uint32_t address, std::span<std::uint8_t> out);

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 #include "devicelib/core/library_state.h"
+#include "devicelib/devices/device_list.h"
 #include "devicelib/devices/families.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_gaming.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/model_tables.h"
+#include "devicelib/devices/open_device.h"
 #include "devicelib/gaming/eeprom_chunks.h"
 #include "devicelib/util/text.h"
 
@@ -42,14 +45,15 @@ constexpr std::size_t kChunkDataOffset = 2;  // reply bytes from 2 on
 constexpr std::uint8_t kReadArm[] = {0x00, 0x02};
 constexpr std::uint8_t kRead8Bit[] = {0x00, 0x01, 0x02};
 
-// The refresh operation is not built yet; its export answers "unsupported".
+int AMLIB_CALL Refresh(unsigned int uniqueId);
+
 constexpr AM_OPERATIONS kArmOperations = {
-    .refresh = nullptr,
+    .refresh = Refresh,
     .eepromWrite = ArmEepromWrite,
     .eepromRead = ArmEepromRead,
 };
 constexpr AM_OPERATIONS k8BitOperations = {
-    .refresh = nullptr,
+    .refresh = Refresh,
     .eepromWrite = Arm8BitEepromWrite,
     .eepromRead = Arm8BitEepromRead,
 };
@@ -63,7 +67,7 @@ bool ReadChunk(plat::HidHandle h, std::uint32_t type, std::uint32_t address, std
     request[i++] = static_cast<std::uint8_t>(address & 0xFF);
     request[i++] = static_cast<std::uint8_t>((address >> 8) & 0xFF);
     request[i++] = static_cast<std::uint8_t>(out.size());
-    if (SendFeatureCommand(h, framing::kGamingArm, request, reply, 0, 0) != kTransportDone) return false;
+    if (SendFeatureCommand(h, GamingFraming(type), request, reply, 0, 0) != kTransportDone) return false;
     std::copy_n(reply.begin() + kChunkDataOffset, out.size(), out.begin());
     return true;
 }
@@ -94,14 +98,44 @@ void FillFromIdentity(AM_ITEM_DEF& rec, const std::uint8_t* s) {
     }
 }
 
+std::uint32_t ConfigBytes(std::uint32_t type) { return type == kTypeArm8Bit ? kConfigBytes8Bit : kConfigBytesArm; }
+
 bool ReadConfiguration(plat::HidHandle h, AM_ITEM_DEF& rec) {
-    const std::uint32_t bytes = rec.type == kTypeArm8Bit ? kConfigBytes8Bit : kConfigBytesArm;
-    std::vector<std::uint8_t> config(bytes);
+    std::vector<std::uint8_t> config(ConfigBytes(rec.type));
     if (!ArmReadEeprom(h, rec.type, 0, config)) return false;
     Mirror(rec, 0, config);
     StoreDpiTable(rec, std::span<const std::uint8_t>(config).first(16));
     StoreEepromSize(rec, rec.type == kTypeArm8Bit ? kEepromBytes8Bit : kEepromBytesArm);
     return true;
+}
+
+// The mouse changes its DPI levels and profiles on its own buttons: the
+// refresh reads the configuration again into the mirror (the EEPROM read
+// operation keeps it) and the listed record's DPI cache. Under the command
+// lock, as every EEPROM access, so no write interleaves with the read.
+int AMLIB_CALL Refresh(unsigned int uniqueId) {
+    const BufferUse use;
+    AM_ITEM_DEF rec{};
+    {
+        std::lock_guard<std::mutex> lock(Lists().lock);
+        const AM_ITEM_DEF* listed = FindDeviceByUniqueIdLocked(uniqueId);
+        if (!listed) return 0;
+        rec = *listed;
+    }
+    if (!rec.ops.eepromRead) return 0;
+    std::vector<std::uint8_t> config(ConfigBytes(rec.type));
+    {
+        std::lock_guard<std::recursive_mutex> command(State().commandLock);
+        OpenedDevice dev(FieldText(rec.path), DeviceMode::Query);
+        if (!dev || rec.ops.eepromRead(dev.get(), 0, config.data(), static_cast<unsigned>(config.size()),
+                                       rec.bufferA, rec.bufferB) != 1)
+            return 0;
+    }
+    std::lock_guard<std::mutex> lock(Lists().lock);
+    AM_ITEM_DEF* listed = FindDeviceByUniqueIdLocked(uniqueId);
+    if (!listed || listed->bufferA != rec.bufferA) return 0;  // removed, or a new device under the id
+    StoreDpiTable(*listed, std::span<const std::uint8_t>(config).first(16));
+    return 1;
 }
 
 family::Verdict Body(family::Probe& p, AM_ITEM_DEF& rec) {

@@ -51,7 +51,7 @@ bool ReadSession::Read(std::uint32_t address, std::span<std::uint8_t> out) {
 }
 
 int SendLive(const Mouse& m, std::span<const std::uint8_t> command, std::span<std::uint8_t> reply) {
-    const Framing& f = m.rec.type == kTypeG4 ? framing::kGamingG4 : framing::kGamingArm;
+    const Framing& f = GamingFraming(m.rec.type);
     std::array<std::uint8_t, 64> request = {}, answer = {};
     std::copy_n(command.begin(), std::min<std::size_t>(command.size(), f.length), request.begin());
     const std::u16string path = FieldText(m.rec.path);

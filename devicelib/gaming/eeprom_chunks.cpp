@@ -35,10 +35,12 @@ int ArmRead(std::uint32_t type, AM_HANDLE h, unsigned int address, unsigned char
     return 1;
 }
 
-int ArmWrite(std::span<const std::uint8_t> head, AM_HANDLE h, unsigned int address, const unsigned char* data,
+int ArmWrite(std::uint32_t type, AM_HANDLE h, unsigned int address, const unsigned char* data,
              unsigned int length, unsigned char* bufferA, unsigned char* bufferB) {
     if (!data && length) return 0;
     const std::span<const std::uint8_t> in(data, length);
+    const std::span<const std::uint8_t> head =
+        type == kTypeArm8Bit ? std::span<const std::uint8_t>(kWrite8Bit) : std::span<const std::uint8_t>(kWriteArm);
     for (std::size_t done = 0; done < in.size(); done += kWriteChunk) {
         const std::size_t n = std::min(kWriteChunk, in.size() - done);
         const std::uint32_t at = address + static_cast<std::uint32_t>(done);
@@ -50,7 +52,7 @@ int ArmWrite(std::span<const std::uint8_t> head, AM_HANDLE h, unsigned int addre
         request[i++] = static_cast<std::uint8_t>(n);
         std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(done), n,
                     request.begin() + static_cast<std::ptrdiff_t>(i));
-        if (SendFeatureCommand(static_cast<plat::HidHandle>(h), framing::kGamingArm, request, reply, 0, 0) !=
+        if (SendFeatureCommand(static_cast<plat::HidHandle>(h), GamingFraming(type), request, reply, 0, 0) !=
             kTransportDone)
             return 0;
         MirrorBytes(bufferA, bufferB, at, in.subspan(done, n));
@@ -82,12 +84,12 @@ int AMLIB_CALL G4EepromRead(AM_HANDLE h, unsigned int address, unsigned char* da
 
 int AMLIB_CALL ArmEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
                               unsigned char* bufferA, unsigned char* bufferB) {
-    return ArmWrite(kWriteArm, h, address, data, length, bufferA, bufferB);
+    return ArmWrite(kTypeArm, h, address, data, length, bufferA, bufferB);
 }
 
 int AMLIB_CALL Arm8BitEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
                                   unsigned char* bufferA, unsigned char* bufferB) {
-    return ArmWrite(kWrite8Bit, h, address, data, length, bufferA, bufferB);
+    return ArmWrite(kTypeArm8Bit, h, address, data, length, bufferA, bufferB);
 }
 
 int AMLIB_CALL G4EepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,

@@ -20,7 +20,8 @@ std::uint32_t Address(std::uint8_t lo, std::uint8_t hi) { return lo | (hi << 8);
 
 }  // namespace
 
-GamingArmDevice::GamingArmDevice(Identity id) : FeatureDevice(wire::kGamingArm), id_(id) {}
+GamingArmDevice::GamingArmDevice(Identity id)
+    : FeatureDevice(id.line < kFirst8BitLine ? wire::kGaming8Bit : wire::kGamingArm), id_(id) {}
 
 InterfaceSpec GamingArmDevice::Interface(std::uint16_t vid, std::uint16_t pid, const std::u16string& instance) const {
     InterfaceSpec s = twin::Collection(vid, pid, instance, 0xFF18, 1, 64);

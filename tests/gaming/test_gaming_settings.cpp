@@ -4,6 +4,7 @@
 // for arguments out of range and for devices that are not gaming mice.
 #include <functional>
 
+#include "devicelib/devices/family_gaming.h"
 #include "tests/gaming/gaming_fixture.h"
 
 using namespace gamingtest;
@@ -234,6 +235,37 @@ TEST_P(GamingSettings, DefaultButtonsFromTheDescription) {
     const AM_GAMING_BUTTON_INFO past = AM_GamingGetButtonDefaultInfo(mouse.uid, count);
     EXPECT_EQ(std::memcmp(&past, &zero, sizeof zero), 0);
     EXPECT_TRUE(mouse.Commands().empty());
+}
+
+// The mouse changed its DPI levels and a button on its own: the ARM lines'
+// refresh reads the configuration again into the listed record's DPI cache
+// and the mirror, with reads only. The G4 mouse has no refresh.
+TEST_P(GamingSettings, RefreshReadsTheConfigurationAgain) {
+    const AM_OP_REFRESH refresh = AM_GetDeviceInfoByUinqueID(mouse.uid).ops.refresh;
+    if (mouse.type == 5) {
+        EXPECT_EQ(refresh, nullptr);
+        return;
+    }
+    ASSERT_NE(refresh, nullptr);
+    const std::uint32_t pairAt = 3;  // level 0's pair; level 2 at + 4
+    const Bytes pair = {0x31, 0x32};
+    mouse.eeprom->Put(pairAt + 4, pair);
+    const std::uint32_t buttonAt = 64 + 5;  // profile 0, button 5's type
+    mouse.eeprom->Put(buttonAt, Bytes{0x07});
+    EXPECT_EQ(refresh(mouse.uid), 1);
+
+    const AM_ITEM_DEF rec = AM_GetDeviceInfoByUinqueID(mouse.uid);
+    std::uint8_t first = 0, second = 0;
+    amlib::gaming::LoadDpi(rec, 2, first, second);
+    EXPECT_EQ(first, 0x31);
+    EXPECT_EQ(second, 0x32);
+    ASSERT_NE(rec.bufferA, nullptr);
+    EXPECT_EQ(rec.bufferA[buttonAt], 0x07) << "the mirror holds the button table again";
+    EXPECT_EQ(rec.bufferB[buttonAt], 1);
+    // The write sub-command is 03 on both lines; the 8-bit line puts 01 before it.
+    for (const Bytes& c : mouse.Commands()) EXPECT_NE(c[mouse.type == 4 ? 2 : 1], 0x03) << "a refresh only reads";
+    EXPECT_FALSE(mouse.Commands().empty());
+    EXPECT_EQ(refresh(mouse.uid + 7), 0) << "an id that is not listed";
 }
 
 TEST(GamingSettingsOtherDevices, AnswerUnsupported) {
