@@ -21,6 +21,9 @@ constexpr int kModeNoButtonMaskAtInsert = 4;
 struct LibraryState {
     std::atomic<int> notInitialised{1};
     std::atomic<bool> stopped{false};  // set by the first AM_FreeLib after the start
+    // AM_InitLib's own COM initialisation succeeded, so AM_FreeLib owes the
+    // matching uninitialisation (not when the thread had another COM model).
+    std::atomic<bool> comInitialised{false};
     std::atomic<bool> windows11{false};
     std::atomic<AM_EVENT_CALLBACK> callback{nullptr};
 

@@ -51,7 +51,7 @@ AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* f
     s.secondProcessMutex = plat::CreateNamedMutex(u"LOCAL\\am_ROVARURO");
 
     if (s.windowThreadMode.load() != 0) amlib::StartMessageWindowThread();
-    plat::ComInitialize();
+    s.comInitialised.store(plat::ComInitialize(), std::memory_order_release);
     InstallHooks();
     return 1;
 }
@@ -69,7 +69,7 @@ AMLIB_API void AMLIB_CALL AM_FreeLib(void) {
     // a device command or a pass must not find its lock destroyed.
     amlib::StopMessageWindowThread();
     if (plat::HookHandle h = s.foregroundHook.exchange(0)) plat::RemoveForegroundHook(h);
-    plat::ComUninitialize();
+    if (s.comInitialised.exchange(false, std::memory_order_acq_rel)) plat::ComUninitialize();
 }
 
 AMLIB_API void AMLIB_CALL AM_EnableRawInput(int on) { State().rawInputEvents.store(on, std::memory_order_relaxed); }

@@ -80,5 +80,7 @@ struct HookCounts {
 };
 HookCounts Hooks();
 int ComInitCount();  // initialisations minus uninitialisations
+// COM refuses to initialise (another concurrency model on the thread).
+void SetComRefuses(bool refuses);
 
 }  // namespace sim

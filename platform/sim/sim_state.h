@@ -77,6 +77,7 @@ struct SimState {
     std::map<plat::HookHandle, int> liveHooks;  // handle -> kind (0 fg, 1 mouse, 2 keyboard)
     plat::HookHandle nextHook = 0x500;
     int comInit = 0;
+    bool comRefuses = false;
 
     // The model of the desktop (sim_model.h); guarded by m like the rest.
     struct Process {

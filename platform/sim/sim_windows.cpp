@@ -187,6 +187,11 @@ int ComInitCount() {
     return S().comInit;
 }
 
+void SetComRefuses(bool refuses) {
+    std::lock_guard<std::mutex> lock(S().m);
+    S().comRefuses = refuses;
+}
+
 }  // namespace sim
 
 namespace sim {
@@ -361,6 +366,7 @@ void RemoveHook(HookHandle h) { sim::DropHook(h); }
 
 bool ComInitialize() {
     std::lock_guard<std::mutex> lock(S().m);
+    if (S().comRefuses) return false;
     ++S().comInit;
     return true;
 }

@@ -92,6 +92,18 @@ TEST(Lifecycle, FreeLibBeforeTheStartOrTwiceUndoesNothingTwice) {
     EXPECT_EQ(amlib::State().callback.load(), nullptr);
 }
 
+// A client thread that runs another COM model: CoInitialize refuses, and
+// AM_FreeLib must not take away the client's own initialisation.
+TEST(Lifecycle, FreeLibUninitialisesComOnlyWhenItsOwnInitWorked) {
+    AM_SetSimpleMode(0);
+    sim::SetComRefuses(true);
+    ASSERT_EQ(AM_InitLib(ts::RecordEvent, nullptr, 0), 1);
+    sim::SetComRefuses(false);
+    ASSERT_TRUE(plat::ComInitialize());  // the client's own
+    AM_FreeLib();
+    EXPECT_EQ(sim::ComInitCount(), 1) << "the client's initialisation stays";
+}
+
 TEST(Lifecycle, FreeLibRightAfterInitEndsTheWindowThread) {
     // The window does not exist yet when the stop comes: the thread must not
     // enter its loop later.
