@@ -47,11 +47,13 @@ trap on_exit EXIT
 
 step() {
     current=$1
+    step_started=$SECONDS
     echo
     echo "===== $current ====="
 }
 done_step() {
     passed+=("$current")
+    echo "===== $current took $((SECONDS - step_started)) s ====="
 }
 
 # Sanitizer findings must fail the test that triggers them.
