@@ -6,13 +6,6 @@
 
 #include <cstdlib>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <map>
-
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/move_function.h"
@@ -24,6 +17,7 @@
 #include "platform/sim/sim_shell.h"
 #include "testing/virtual/virtual_bus.h"
 #include "tests/presenter/overlay_fixture.h"
+#include "tests/presenter/thread_switches.h"
 #include "tests/presenter/trigger_fixture.h"
 
 using namespace triggertest;
@@ -270,24 +264,6 @@ TEST(SpotlightOrLaser, AHoldShowsTheLaserUntilTheRelease) {
 
 // ---- idle ----
 
-// Context switches of every thread of this process but the calling one.
-std::map<std::string, long> OtherThreadsSwitches() {
-    std::map<std::string, long> out;
-    const std::string self = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        const std::string tid = task.path().filename().string();
-        if (tid == self) continue;
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        long total = 0;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(line.find(':') + 1));
-        out[tid] = total;
-    }
-    return out;
-}
-
 TEST(TriggerIdle, AfterABindingToggledTheSpotlightNoThreadWakesUp) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer runs a thread of its own that wakes periodically";
@@ -304,17 +280,11 @@ TEST(TriggerIdle, AfterABindingToggledTheSpotlightNoThreadWakesUp) {
         EXPECT_EQ(AM_IsSpotLightOn(), click == 0 ? 1 : 0);
     }
     plat::SleepMs(400);  // past the laser's hold time, had its timer been left running
-    const auto before = OtherThreadsSwitches();
-    EXPECT_GE(before.size(), 3u);  // the scroll worker and the overlays' threads
     // 1.5 s in the test command; TRELLISK_IDLE_SECONDS=30 measures the long idle.
     const char* seconds = std::getenv("TRELLISK_IDLE_SECONDS");
-    plat::SleepMs(seconds ? static_cast<unsigned>(std::atoi(seconds)) * 1000u : 1500u);
-    const auto after = OtherThreadsSwitches();
-    for (const auto& [tid, switches] : before) {
-        auto it = after.find(tid);
-        if (it == after.end()) continue;
-        EXPECT_EQ(it->second, switches) << "thread " << tid << " woke while the library was idle";
-    }
+    // At least the scroll worker and the overlays' threads.
+    thread_switches::ExpectNoThreadWakes(seconds ? static_cast<unsigned>(std::atoi(seconds)) * 1000u : 1500u, 3u,
+                                         "while the library was idle");
 }
 
 }  // namespace

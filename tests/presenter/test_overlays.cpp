@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "devicelib/core/input_state.h"
 #include "overlay_fixture.h"
 #include "platform/monitors.h"
 #include "platform/windows.h"
+#include "thread_switches.h"
 
 namespace {
 
@@ -228,24 +223,6 @@ TEST(OverlayInput, RawMouseInputThroughTheDispatchMovesTheSpotlight) {
 
 namespace {
 
-// Context switches of every thread of this process but the calling one.
-std::map<std::string, long> OtherThreadsSwitches() {
-    std::map<std::string, long> out;
-    const std::string self = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        const std::string tid = task.path().filename().string();
-        if (tid == self) continue;
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        long total = 0;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(line.find(':') + 1));
-        out[tid] = total;
-    }
-    return out;
-}
-
 TEST(OverlayIdle, AfterEveryOverlayWasShownAndHiddenNoThreadWakesUp) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer runs a thread of its own that wakes periodically";
@@ -263,15 +240,8 @@ TEST(OverlayIdle, AfterEveryOverlayWasShownAndHiddenNoThreadWakesUp) {
     AM_ToggleMag(0);
     AM_ToggleMag(1);
     plat::SleepMs(200);  // work under way ends
-    const auto before = OtherThreadsSwitches();
-    EXPECT_GE(before.size(), 9u);  // window and worker threads of every overlay
-    plat::SleepMs(1500);
-    const auto after = OtherThreadsSwitches();
-    for (const auto& [tid, switches] : before) {
-        auto it = after.find(tid);
-        if (it == after.end()) continue;
-        EXPECT_EQ(it->second, switches) << "thread " << tid << " woke while the overlays were hidden";
-    }
+    // At least the window and worker threads of every overlay.
+    thread_switches::ExpectNoThreadWakes(1500, 9u, "while the overlays were hidden");
 }
 
 }  // namespace
