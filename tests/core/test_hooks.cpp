@@ -4,7 +4,6 @@
 // input, so every event has arrived when the feeding call returns.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,56 +15,17 @@
 #include "devicelib/devices/trigger_bindings.h"
 #include "platform/input.h"
 #include "platform/sim/sim_model.h"
+#include "testing/hook_recorder.h"
 
 namespace {
 
 constexpr std::uintptr_t kMarker = 0xB9DB51;
 
-struct Seen {
-    int type = -1;
-    AM_MOUSE_HOOK_DEF mouse{};
-    amlib::KeyEventRecord key{};
-    std::u16string className, imagePath;
-    std::uintptr_t window = 0, topWindow = 0;
-};
-
-std::mutex g_lock;
-std::vector<Seen> g_seen;
-int g_clientResult = 0;  // what the callback writes into event 11's result
-
-void AMLIB_CALL Capture(AM_CALLBACK_EVENT ev) {
-    Seen s;
-    s.type = ev.type;
-    if (ev.type == AM_EVENT_MOUSE_HOOK) {
-        auto* p = static_cast<AM_MOUSE_HOOK_DEF*>(ev.data);
-        s.mouse = *p;
-        std::lock_guard<std::mutex> hold(g_lock);
-        p->result = g_clientResult;
-    } else if (ev.type == AM_EVENT_KEY) {
-        s.key = *static_cast<amlib::KeyEventRecord*>(ev.data);
-    } else if (ev.type == AM_EVENT_FOREGROUND) {
-        const auto* p = static_cast<AM_FOREGROUND_DEF*>(ev.data);
-        s.className = p->className;
-        s.imagePath = p->imagePath;
-        s.window = p->window;
-        s.topWindow = p->topWindow;
-    }
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_seen.push_back(s);
-}
-
-std::vector<Seen> SeenOf(int type) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    std::vector<Seen> out;
-    for (const Seen& s : g_seen)
-        if (s.type == type) out.push_back(s);
-    return out;
-}
-
-void ClearSeen() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_seen.clear();
-}
+using testing_support::ClearHookEvents;
+using testing_support::HookEvent;
+using testing_support::HookEventsOf;
+using testing_support::RecordHookEvent;
+using testing_support::SetMouseHookResult;
 
 struct Win {
     std::u16string className;
@@ -91,7 +51,7 @@ class Hooks : public ::testing::Test {
 protected:
     void SetUp() override {
         AM_SetSimpleMode(0);
-        ASSERT_EQ(AM_InitLib(Capture, nullptr, 0), 1);
+        ASSERT_EQ(AM_InitLib(RecordHookEvent, nullptr, 0), 1);
         sim::AddProcess(300, u"C:\\Apps\\editor.exe");
         frame = Make({.className = u"EditorFrame",
                                    .style = plat::kStyleVisible | plat::kStyleOverlappedWindow,
@@ -142,9 +102,9 @@ TEST_F(Hooks, EveryClickAndWheelMessageRaisesItsActionCode) {
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearSeen();
+        ClearHookEvents();
         EXPECT_TRUE(sim::HardwareMouse(0, c.input));
-        const std::vector<Seen> seen = SeenOf(AM_EVENT_MOUSE_HOOK);
+        const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_MOUSE_HOOK);
         ASSERT_EQ(seen.size(), 1u);
         const AM_MOUSE_HOOK_DEF& m = seen[0].mouse;
         EXPECT_EQ(m.action, c.action);
@@ -176,7 +136,7 @@ TEST_F(Hooks, OtherMouseMessagesPassWithoutAnEvent) {
         e.mouseData = c.mouseData;
         e.point = {150, 150};
         EXPECT_EQ(amlib::MouseHook(e), 0);
-        EXPECT_TRUE(SeenOf(AM_EVENT_MOUSE_HOOK).empty());
+        EXPECT_TRUE(HookEventsOf(AM_EVENT_MOUSE_HOOK).empty());
     }
 }
 
@@ -187,7 +147,7 @@ TEST_F(Hooks, PointerOverAnOwnedPopUpNamesItsOwnerAsTopLevel) {
                                                         .rect = {1000, 100, 1200, 200}});
     plat::SetCursorPosition({1050, 150});
     EXPECT_TRUE(sim::HardwareMouse(0, Mouse(plat::kMouseEventRightDown)));
-    const std::vector<Seen> seen = SeenOf(AM_EVENT_MOUSE_HOOK);
+    const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_MOUSE_HOOK);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].mouse.window, popup);
     EXPECT_EQ(seen[0].mouse.topWindow, frame);
@@ -231,9 +191,9 @@ TEST_F(Hooks, InputThatTheLibrarysFeaturesOwnIsSwallowed) {
         in.slowdownActive.store(c.slowdown);
         in.wheelMode.store(c.wheelMode);
         in.spotlightHoldsWheel.store(c.spotlight);
-        ClearSeen();
+        ClearHookEvents();
         EXPECT_EQ(sim::HardwareMouse(0, c.input), c.passes);
-        EXPECT_EQ(SeenOf(AM_EVENT_MOUSE_HOOK).size(), static_cast<std::size_t>(c.events));
+        EXPECT_EQ(HookEventsOf(AM_EVENT_MOUSE_HOOK).size(), static_cast<std::size_t>(c.events));
     }
 }
 
@@ -254,11 +214,11 @@ TEST_F(Hooks, TheClientsResultSwallowsTheInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_clientResult = c.result;
+        SetMouseHookResult(c.result);
         EXPECT_EQ(sim::HardwareMouse(0, c.input), c.passes);
     }
     // The hook answers with the client's value itself.
-    g_clientResult = 7;
+    SetMouseHookResult(7);
     plat::MouseHookEvent e;
     e.message = kMsgMButtonDown;
     e.point = {150, 150};
@@ -306,9 +266,9 @@ TEST_F(Hooks, KeysRaiseEvent13WithTheModifierStateAfterTheKey) {
     int i = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(i++);
-        ClearSeen();
+        ClearHookEvents();
         EXPECT_TRUE(sim::HardwareKey(0, Key(s.vk, s.up)));
-        const std::vector<Seen> seen = SeenOf(AM_EVENT_KEY);
+        const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_KEY);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].key.modifiers, s.modifiers);
         EXPECT_EQ(seen[0].key.virtualKey, s.vk);
@@ -327,7 +287,7 @@ TEST_F(Hooks, InjectedKeysAndKeysOutsideTheRangeAreLeftAlone) {
         e.virtualKey = vk;
         EXPECT_EQ(amlib::KeyboardHook(e), 0);
     }
-    EXPECT_TRUE(SeenOf(AM_EVENT_KEY).empty());
+    EXPECT_TRUE(HookEventsOf(AM_EVENT_KEY).empty());
     EXPECT_EQ(amlib::Input().hookModifiers.load(), 0);
 }
 
@@ -388,7 +348,7 @@ TEST_F(Hooks, TheKeyboardHookNeverSwallowsEvenWhileSlowedDown) {
         EXPECT_TRUE(sim::HardwareKey(0, Key(vk, false)));
         EXPECT_EQ(amlib::Input().slowdownActive.load(), 1);  // keys without a modifier bit keep it on
     }
-    EXPECT_EQ(SeenOf(AM_EVENT_KEY).size(), 3u);
+    EXPECT_EQ(HookEventsOf(AM_EVENT_KEY).size(), 3u);
 }
 
 // ---- foreground ----
@@ -436,9 +396,9 @@ TEST_F(Hooks, ForegroundChangeReportsClassImageAndHostedProcess) {
                                .rect = {0, 40, 640, 480},
                                .processId = hostedPid});
         }
-        ClearSeen();
+        ClearHookEvents();
         sim::SetForegroundWindow(top);
-        const std::vector<Seen> seen = SeenOf(AM_EVENT_FOREGROUND);
+        const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_FOREGROUND);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].className, u"ViewerFrame");
         EXPECT_EQ(seen[0].imagePath, c.path);
@@ -458,7 +418,7 @@ TEST_F(Hooks, OwnedPopUpInFrontReportsItsOwnersClassAndProcess) {
                                                         .rect = {200, 200, 400, 300},
                                                         .processId = 300});
     sim::SetForegroundWindow(popup);
-    const std::vector<Seen> seen = SeenOf(AM_EVENT_FOREGROUND);
+    const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_FOREGROUND);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].window, popup);
     EXPECT_EQ(seen[0].topWindow, frame);
@@ -494,7 +454,7 @@ TEST_F(Hooks, LongClassAndImagePathAreBoundedTo260Characters) {
                                                     .rect = {0, 0, 100, 100},
                                                     .processId = 800});
     sim::SetForegroundWindow(w);
-    const std::vector<Seen> seen = SeenOf(AM_EVENT_FOREGROUND);
+    const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_FOREGROUND);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].className, longClass.substr(0, 259));
     EXPECT_EQ(seen[0].imagePath, u"");  // a path that does not fit is not cut into a wrong one
@@ -512,7 +472,7 @@ TEST_F(Hooks, WithoutACallbackTheHooksStillTrackState) {
     plat::MouseHookEvent m;
     m.message = plat::kMsgLButtonDown;
     EXPECT_EQ(amlib::MouseHook(m), 0);
-    EXPECT_TRUE(SeenOf(AM_EVENT_KEY).empty());
+    EXPECT_TRUE(HookEventsOf(AM_EVENT_KEY).empty());
 }
 
 }  // namespace

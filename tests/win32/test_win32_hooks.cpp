@@ -19,6 +19,7 @@
 #include "devicelib/core/raw_keyboard.h"
 #include "devicelib/devices/trigger_bindings.h"
 #include "devicelib/core/input_state.h"
+#include "testing/hook_recorder.h"
 #include "testing/win32/wine_ui.h"
 
 namespace {
@@ -26,45 +27,14 @@ namespace {
 using namespace wine_ui;
 
 
-struct Seen {
-    int type = -1;
-    AM_MOUSE_HOOK_DEF mouse{};
-    amlib::KeyEventRecord key{};
-    std::wstring className, imagePath;
-    HWND window = nullptr, topWindow = nullptr;
-};
+using testing_support::ClearHookEvents;
+using testing_support::HookEvent;
+using testing_support::HookEventsOf;
+using testing_support::RecordHookEvent;
+using testing_support::SetMouseHookResult;
 
-// The hooks run on this thread, so the callback needs no lock.
-std::vector<Seen> g_seen;
-int g_clientResult = 0;
-
-void AMLIB_CALL Capture(AM_CALLBACK_EVENT ev) {
-    Seen s;
-    s.type = ev.type;
-    if (ev.type == AM_EVENT_MOUSE_HOOK) {
-        auto* p = static_cast<AM_MOUSE_HOOK_DEF*>(ev.data);
-        s.mouse = *p;
-        p->result = g_clientResult;
-    } else if (ev.type == AM_EVENT_KEY) {
-        s.key = *static_cast<amlib::KeyEventRecord*>(ev.data);
-    } else if (ev.type == AM_EVENT_FOREGROUND) {
-        const auto* p = static_cast<AM_FOREGROUND_DEF*>(ev.data);
-        s.className = p->className;
-        s.imagePath = p->imagePath;
-        s.window = reinterpret_cast<HWND>(p->window);
-        s.topWindow = reinterpret_cast<HWND>(p->topWindow);
-    } else {
-        return;
-    }
-    g_seen.push_back(s);
-}
-
-std::vector<Seen> SeenOf(int type) {
-    std::vector<Seen> out;
-    for (const Seen& s : g_seen)
-        if (s.type == type) out.push_back(s);
-    return out;
-}
+// The recorder keeps event 10's windows as the record's integers.
+HWND Hwnd(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }
 
 int g_leftDowns = 0;  // WM_LBUTTONDOWN that reached a test window
 
@@ -110,9 +80,9 @@ protected:
         SetForegroundWindow(target);
         PumpFor(300);  // mapped by the X server
         AM_SetSimpleMode(0);
-        ASSERT_EQ(AM_InitLib(Capture, nullptr, 0), 1);
+        ASSERT_EQ(AM_InitLib(RecordHookEvent, nullptr, 0), 1);
         ASSERT_TRUE(PointAt(Centre(target)));
-        g_seen.clear();
+        ClearHookEvents();
     }
 
     // Moves the pointer and waits until Wine has seen it arrive.
@@ -129,7 +99,7 @@ protected:
     // Waits until `count` events of a kind have arrived, then a little more
     // so that an extra one would show.
     bool WaitFor(int type, std::size_t count) {
-        const bool ok = PumpUntil([&] { return SeenOf(type).size() >= count; }, 5000);
+        const bool ok = PumpUntil([&] { return HookEventsOf(type).size() >= count; }, 5000);
         PumpFor(150);
         return ok;
     }
@@ -157,10 +127,10 @@ TEST_F(Win32Hooks, ClicksWheelAndTiltRaiseEvent11OverTheWindow) {
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "X button " << std::string(c.xButton, c.xButton + wcslen(c.xButton)));
-        g_seen.clear();
+        ClearHookEvents();
         ASSERT_TRUE(Xdotool(std::wstring(L"click ") + c.xButton));
         ASSERT_TRUE(WaitFor(AM_EVENT_MOUSE_HOOK, c.actions.size()));
-        const std::vector<Seen> seen = SeenOf(AM_EVENT_MOUSE_HOOK);
+        const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_MOUSE_HOOK);
         ASSERT_EQ(seen.size(), c.actions.size());
         for (std::size_t i = 0; i < seen.size(); ++i) {
             const AM_MOUSE_HOOK_DEF& m = seen[i].mouse;
@@ -175,22 +145,22 @@ TEST_F(Win32Hooks, ClicksWheelAndTiltRaiseEvent11OverTheWindow) {
 }
 
 TEST_F(Win32Hooks, AClientResultOf1KeepsTheClickFromTheWindow) {
-    g_clientResult = 1;
+    SetMouseHookResult(1);
     ASSERT_TRUE(Xdotool(L"click 1"));
     ASSERT_TRUE(WaitFor(AM_EVENT_MOUSE_HOOK, 2));
     EXPECT_EQ(g_leftDowns, 0);
 
     // The same click with the result left at 0 reaches the window.
-    g_clientResult = 0;
-    g_seen.clear();
+    SetMouseHookResult(0);
+    ClearHookEvents();
     ASSERT_TRUE(Xdotool(L"click 1"));
     ASSERT_TRUE(WaitFor(AM_EVENT_MOUSE_HOOK, 2));
     EXPECT_EQ(g_leftDowns, 1);
 }
 
-std::string Describe(const std::vector<Seen>& keys) {
+std::string Describe(const std::vector<HookEvent>& keys) {
     std::string out;
-    for (const Seen& s : keys)
+    for (const HookEvent& s : keys)
         out += "vk " + std::to_string(s.key.virtualKey) + (s.key.keyDown ? " down" : " up") + " mods " +
                std::to_string(s.key.modifiers) + " scan " + std::to_string(s.key.scanCode) + "; ";
     return out;
@@ -214,13 +184,13 @@ TEST_F(Win32Hooks, InputOwnedByTheLibrarysFeaturesNeverReachesTheWindow) {
         SCOPED_TRACE(c.name);
         amlib::Triggers().mouseButtonMask.store(c.triggerMask);
         amlib::Input().wheelMode.store(c.wheelMode);
-        g_seen.clear();
+        ClearHookEvents();
         g_leftDowns = 0;
         // The right click after it marks the end: its events arrive last.
         ASSERT_TRUE(Xdotool(std::wstring(L"click ") + c.xButton + L" click 3"));
         ASSERT_TRUE(WaitFor(AM_EVENT_MOUSE_HOOK, c.actions.size() + 2));
         std::vector<int> actions;
-        for (const Seen& s : SeenOf(AM_EVENT_MOUSE_HOOK)) actions.push_back(s.mouse.action);
+        for (const HookEvent& s : HookEventsOf(AM_EVENT_MOUSE_HOOK)) actions.push_back(s.mouse.action);
         std::vector<int> expected = c.actions;
         expected.insert(expected.end(), {3, 4});
         EXPECT_EQ(actions, expected);
@@ -249,10 +219,10 @@ TEST_F(Win32Hooks, KeysRaiseEvent13WithTheModifierBits) {
         {L"keydown Super_L key c keyup Super_L", {{VK_LWIN, 1, 8}, {'C', 1, 8}, {'C', 0, 8}, {VK_LWIN, 0, 0}}},
     };
     for (const Case& c : cases) {
-        g_seen.clear();
+        ClearHookEvents();
         ASSERT_TRUE(Xdotool(c.keys));
         ASSERT_TRUE(WaitFor(AM_EVENT_KEY, c.steps.size()));
-        const std::vector<Seen> seen = SeenOf(AM_EVENT_KEY);
+        const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_KEY);
         ASSERT_EQ(seen.size(), c.steps.size()) << Describe(seen);
         for (std::size_t i = 0; i < seen.size(); ++i) {
             SCOPED_TRACE(i);
@@ -272,16 +242,16 @@ TEST_F(Win32Hooks, ClickingAnotherWindowRaisesEvent10WithItsClassAndImage) {
     PumpFor(300);
     SetForegroundWindow(target);
     PumpFor(200);
-    g_seen.clear();
+    ClearHookEvents();
 
     ASSERT_TRUE(PointAt(Centre(other)));
     ASSERT_TRUE(Xdotool(L"click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other && !SeenOf(AM_EVENT_FOREGROUND).empty(); },
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other && !HookEventsOf(AM_EVENT_FOREGROUND).empty(); },
                           5000));
-    const Seen last = SeenOf(AM_EVENT_FOREGROUND).back();
+    const HookEvent last = HookEventsOf(AM_EVENT_FOREGROUND).back();
     EXPECT_EQ(last.className, L"TrelliskOtherFrame");
-    EXPECT_EQ(last.window, other);
-    EXPECT_EQ(last.topWindow, other);
+    EXPECT_EQ(Hwnd(last.window), other);
+    EXPECT_EQ(Hwnd(last.topWindow), other);
     EXPECT_TRUE(SameText(last.imagePath, ImageOf(GetCurrentProcess()))) << "image path " << last.imagePath.size();
 }
 
@@ -291,15 +261,15 @@ TEST_F(Win32Hooks, AnOwnedPopUpInFrontNamesItsOwner) {
                                  200, target, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(popup, nullptr);
     PumpFor(300);
-    g_seen.clear();
+    ClearHookEvents();
     SetForegroundWindow(target);
     PumpFor(200);
-    g_seen.clear();
+    ClearHookEvents();
     ASSERT_TRUE(SetForegroundWindow(popup));
-    ASSERT_TRUE(PumpUntil([] { return !SeenOf(AM_EVENT_FOREGROUND).empty(); }, 5000));
-    const Seen last = SeenOf(AM_EVENT_FOREGROUND).back();
-    EXPECT_EQ(last.window, popup);
-    EXPECT_EQ(last.topWindow, target);
+    ASSERT_TRUE(PumpUntil([] { return !HookEventsOf(AM_EVENT_FOREGROUND).empty(); }, 5000));
+    const HookEvent last = HookEventsOf(AM_EVENT_FOREGROUND).back();
+    EXPECT_EQ(Hwnd(last.window), popup);
+    EXPECT_EQ(Hwnd(last.topWindow), target);
     EXPECT_EQ(last.className, L"TrelliskHookTarget");
 }
 
@@ -312,7 +282,7 @@ TEST_F(Win32Hooks, AnotherProgramInFrontReportsItsOwnImage) {
     CloseHandle(pi.hThread);
     const bool seen = PumpUntil(
         [] {
-            for (const Seen& s : SeenOf(AM_EVENT_FOREGROUND))
+            for (const HookEvent& s : HookEventsOf(AM_EVENT_FOREGROUND))
                 if (s.className == L"Notepad") return true;
             return false;
         },
@@ -322,7 +292,7 @@ TEST_F(Win32Hooks, AnotherProgramInFrontReportsItsOwnImage) {
     WaitForSingleObject(pi.hProcess, 5000);
     CloseHandle(pi.hProcess);
     ASSERT_TRUE(seen);
-    for (const Seen& s : SeenOf(AM_EVENT_FOREGROUND)) {
+    for (const HookEvent& s : HookEventsOf(AM_EVENT_FOREGROUND)) {
         if (s.className != L"Notepad") continue;
         EXPECT_FALSE(image.empty());
         EXPECT_TRUE(SameText(s.imagePath, image));
@@ -351,17 +321,17 @@ TEST_F(Win32Hooks, AFrameHostingAnotherProcessReportsThatProcess) {
 
     SetForegroundWindow(target);
     PumpFor(300);
-    g_seen.clear();
+    ClearHookEvents();
     SetForegroundWindow(frame);
     const bool reported = PumpUntil(
         [&] {
-            const std::vector<Seen> seen = SeenOf(AM_EVENT_FOREGROUND);
-            return !seen.empty() && seen.back().window == frame;
+            const std::vector<HookEvent> seen = HookEventsOf(AM_EVENT_FOREGROUND);
+            return !seen.empty() && Hwnd(seen.back().window) == frame;
         },
         5000);
     const int flagWhileHosting = amlib::Input().foregroundHostsOtherProcess.load();
     SetForegroundWindow(target);
-    PumpUntil([&] { return !SeenOf(AM_EVENT_FOREGROUND).empty() && SeenOf(AM_EVENT_FOREGROUND).back().window == target; },
+    PumpUntil([&] { return !HookEventsOf(AM_EVENT_FOREGROUND).empty() && Hwnd(HookEventsOf(AM_EVENT_FOREGROUND).back().window) == target; },
               5000);
     const int flagAfter = amlib::Input().foregroundHostsOtherProcess.load();
     DestroyWindow(frame);
@@ -370,10 +340,10 @@ TEST_F(Win32Hooks, AFrameHostingAnotherProcessReportsThatProcess) {
 
     ASSERT_TRUE(hosted);
     ASSERT_TRUE(reported);
-    const Seen atFrame = [&] {
-        for (const Seen& s : SeenOf(AM_EVENT_FOREGROUND))
-            if (s.window == frame) return s;
-        return Seen{};
+    const HookEvent atFrame = [&] {
+        for (const HookEvent& s : HookEventsOf(AM_EVENT_FOREGROUND))
+            if (Hwnd(s.window) == frame) return s;
+        return HookEvent{};
     }();
     EXPECT_EQ(atFrame.className, L"TrelliskHostFrame");
     EXPECT_FALSE(helperImage.empty());
