@@ -169,6 +169,25 @@ bool TxTransfer(plat::HidHandle h, std::uint8_t slot, std::span<const std::uint8
     return TransmitterChannel(h, slot, close, kTxCloseMs, answer) != 0;
 }
 
+// ---- the end of an upgrade ----
+
+// A failed transfer locks the receiver again (when it could be opened) and
+// reports the failure. A finished one is reported first, then `beforeLock`
+// runs (the receiver's restart, a transmitter's settling pause) and the
+// receiver is locked.
+template <typename BeforeLock>
+int CloseUpgrade(const OpenedDevice& h, bool done, Progress& progress, BeforeLock beforeLock) {
+    if (!done) {
+        if (h) Send(h.get(), kLock, kFrameMs, 0);
+        return progress.Final(kStatusFailed, kTransferFailed);
+    }
+    progress.Add(kStatusFinished);
+    progress.Raise();
+    beforeLock();
+    Send(h.get(), kLock, kFrameMs, 0);
+    return kFinished;
+}
+
 }  // namespace
 
 int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* image, int size, int noConfirm,
@@ -182,15 +201,11 @@ int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* 
     if (fw.version == dev.firmwareRev) progress.Add(kStatusSameVersion);
     if (fw.noIdBlock || fw.icKind != IcKindFor(dev.type)) {
         ShowIf(showMessages != 0, fw.noIdBlock ? u"檔案錯誤!" : u"IC不符!");
-        progress.Add(kStatusRefused);
-        progress.Raise();
-        return kRefused;
+        return progress.Final(kStatusRefused, kRefused);
     }
     // A newer image goes on without a question.
     if (fw.version <= dev.firmwareRev && !Confirmed(noConfirm != 0, ReceiverQuestion(fw, dev))) {
-        progress.Add(kStatusRefused);
-        progress.Raise();
-        return kDeclined;
+        return progress.Final(kStatusRefused, kDeclined);
     }
     OpenedDevice h(FieldText(dev.path), DeviceMode::Query);
     bool restart = false;
@@ -207,20 +222,12 @@ int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* 
         }
         progress.Elapsed(plat::NowMs() - start);
     }
-    if (!done) {
-        if (h) Send(h.get(), kLock, kFrameMs, 0);
-        progress.Add(kStatusFailed);
-        progress.Raise();
-        return kTransferFailed;
-    }
-    progress.Add(kStatusFinished);
-    progress.Raise();
-    if (restart) {
-        plat::SleepMs(kRxBeforeRestartMs);
-        Send(h.get(), Request({0x00, kRxFirmware, kRxRestart, 0x01}), 0, kSendOnly);
-    }
-    Send(h.get(), kLock, kFrameMs, 0);
-    return kFinished;
+    return CloseUpgrade(h, done, progress, [&] {
+        if (restart) {
+            plat::SleepMs(kRxBeforeRestartMs);
+            Send(h.get(), Request({0x00, kRxFirmware, kRxRestart, 0x01}), 0, kSendOnly);
+        }
+    });
 }
 
 int AMLIB_CALL ReceiverFirmwareFile(unsigned int uniqueId, const am_wchar* path, int noConfirm, int showMessages) {
@@ -250,14 +257,10 @@ int AMLIB_CALL TxFirmwareData(unsigned int uniqueId, const unsigned char* image,
     if (fw.version == rec.firmwareRev) progress.Add(kStatusSameVersion);
     if (fw.noIdBlock || fw.icKind != slot.bytes[kSlotIcKind]) {
         ShowIf(showMessages != 0, fw.noIdBlock ? u"檔案錯誤!" : u"IC不符!");
-        progress.Add(kStatusRefused);
-        progress.Raise();
-        return kRefused;
+        return progress.Final(kStatusRefused, kRefused);
     }
     if (!Confirmed(noConfirm != 0, TxQuestion(fw, slot))) {
-        progress.Add(kStatusRefused);
-        progress.Raise();
-        return kDeclined;
+        return progress.Final(kStatusRefused, kDeclined);
     }
     OpenedDevice h(FieldText(rec.path), DeviceMode::Query);
     if (h) Send(h.get(), kUnlock, kFrameMs, 0);
@@ -267,17 +270,7 @@ int AMLIB_CALL TxFirmwareData(unsigned int uniqueId, const unsigned char* image,
     const std::uint64_t start = plat::NowMs();
     const bool done = h && TxTransfer(h.get(), rec.txIndex, bytes, fw, progress);
     progress.Elapsed(plat::NowMs() - start);
-    if (!done) {
-        if (h) Send(h.get(), kLock, kFrameMs, 0);
-        progress.Add(kStatusFailed);
-        progress.Raise();
-        return kTransferFailed;
-    }
-    progress.Add(kStatusFinished);
-    progress.Raise();
-    plat::SleepMs(kTxBeforeLockMs);
-    Send(h.get(), kLock, kFrameMs, 0);
-    return kFinished;
+    return CloseUpgrade(h, done, progress, [] { plat::SleepMs(kTxBeforeLockMs); });
 }
 
 int AMLIB_CALL TxFirmwareFile(unsigned int uniqueId, const am_wchar* path, int noConfirm, int showMessages) {

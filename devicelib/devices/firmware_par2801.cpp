@@ -210,30 +210,22 @@ int AMLIB_CALL FirmwareData(unsigned int uniqueId, const unsigned char* image, i
     const std::u16string refusal = CheckImage(fw, dev);
     if (!refusal.empty()) {
         ShowIf(showMessages != 0, refusal);
-        progress.Add(kStatusRefused);
-        progress.Raise();
-        return kRefused;
+        return progress.Final(kStatusRefused, kRefused);
     }
     if (!Confirmed(noConfirm != 0, Question(fw, dev))) {
-        progress.Add(kStatusRefused);
-        progress.Raise();
-        return kDeclined;
+        return progress.Final(kStatusRefused, kDeclined);
     }
     EnterUpdateMode(uniqueId, dev, progress);
     const std::uint64_t start = plat::NowMs();
     const std::u16string path = FieldText(dev.path);
     if (!Transfer(bytes, path, progress).Run()) {
-        progress.Add(kStatusFailed);
-        progress.Raise();
-        return kTransferFailed;
+        return progress.Final(kStatusFailed, kTransferFailed);
     }
     progress.Elapsed(plat::NowMs() - start);
     plat::SleepMs(kBeforeCloseMs);
     Close(uniqueId, fw);
     plat::SleepMs(kAfterCloseMs);
-    progress.Add(kStatusFinished);
-    progress.Raise();
-    return kFinished;
+    return progress.Final(kStatusFinished, kFinished);
 }
 
 int AMLIB_CALL FirmwareFile(unsigned int uniqueId, const am_wchar* path, int noConfirm, int showMessages) {

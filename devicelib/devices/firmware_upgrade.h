@@ -55,6 +55,13 @@ public:
     void Elapsed(std::uint64_t ms) { rec_.elapsedMs = static_cast<std::uint32_t>(ms); }
     // Event 5 with a copy of the record, on the calling thread.
     void Raise() const;
+    // The last status of an upgrade that ends here: added and raised; hands
+    // back the operation's result.
+    int Final(std::uint32_t status, int result) {
+        Add(status);
+        Raise();
+        return result;
+    }
     const AM_FIRMWARE_PROGRESS& Record() const { return rec_; }
 
 private:
