@@ -172,49 +172,53 @@ void Reprogram(const TriggerModel& model, const ModelSettings& s, bool clearFirs
     Run(calls);
 }
 
+// One change of the table for the binding's model: taken under the
+// reprogramming lock, the binding's side buttons swapped as the table keeps
+// them, `change(table, binding)` applied under the trigger lock, and the
+// model's devices then reprogrammed from what the table holds (`clearFirst`:
+// cleared before, as a removal needs).
+template <typename Change>
+void ChangeModel(AM_TRIGGER_DEF binding, bool clearFirst, Change change) {
+    std::lock_guard<std::mutex> one(ReprogrammingLock());
+    amlib::TriggerTable& t = amlib::Triggers();
+    SwapSideButtons(binding);
+    const TriggerModel model = amlib::ModelOf(binding);
+    ModelSettings settings;
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        change(t, binding);
+        settings = SettleTableLocked(t, model);
+    }
+    Reprogram(model, settings, clearFirst);
+}
+
 }  // namespace
 
 extern "C" {
 
 AMLIB_API int AMLIB_CALL AM_SetTriggerEvent(AM_TRIGGER_DEF binding) {
-    std::lock_guard<std::mutex> one(ReprogrammingLock());
-    amlib::TriggerTable& t = amlib::Triggers();
-    SwapSideButtons(binding);
-    const TriggerModel model = amlib::ModelOf(binding);
-    ModelSettings settings;
-    {
-        std::lock_guard<std::mutex> lock(t.lock);
+    ChangeModel(binding, false, [](amlib::TriggerTable& t, const AM_TRIGGER_DEF& wanted) {
         AM_TRIGGER_DEF* same = nullptr;
         for (AM_TRIGGER_DEF& b : t.bindings)
-            if (!same && SameIdentity(b, binding, true)) same = &b;
+            if (!same && SameIdentity(b, wanted, true)) same = &b;
         if (same) {
             // The swap flag, the device flags and the two bytes before the action stay.
-            same->triggerId = binding.triggerId;
-            same->action = binding.action;
-            std::memcpy(same->actionExtra, binding.actionExtra, sizeof same->actionExtra);
-            std::memcpy(same->pressData, binding.pressData, sizeof same->pressData);
-            std::memcpy(same->releaseData, binding.releaseData, sizeof same->releaseData);
+            same->triggerId = wanted.triggerId;
+            same->action = wanted.action;
+            std::memcpy(same->actionExtra, wanted.actionExtra, sizeof same->actionExtra);
+            std::memcpy(same->pressData, wanted.pressData, sizeof same->pressData);
+            std::memcpy(same->releaseData, wanted.releaseData, sizeof same->releaseData);
         } else {
-            t.bindings.push_back(binding);
+            t.bindings.push_back(wanted);
         }
-        settings = SettleTableLocked(t, model);
-    }
-    Reprogram(model, settings, false);
+    });
     return 1;
 }
 
 AMLIB_API void AMLIB_CALL AM_RemoveModelTriggerEvent(AM_TRIGGER_DEF binding) {
-    std::lock_guard<std::mutex> one(ReprogrammingLock());
-    amlib::TriggerTable& t = amlib::Triggers();
-    SwapSideButtons(binding);
-    const TriggerModel model = amlib::ModelOf(binding);
-    ModelSettings settings;
-    {
-        std::lock_guard<std::mutex> lock(t.lock);
-        std::erase_if(t.bindings, [&](const AM_TRIGGER_DEF& b) { return SameIdentity(b, binding, false); });
-        settings = SettleTableLocked(t, model);
-    }
-    Reprogram(model, settings, true);
+    ChangeModel(binding, true, [](amlib::TriggerTable& t, const AM_TRIGGER_DEF& gone) {
+        std::erase_if(t.bindings, [&](const AM_TRIGGER_DEF& b) { return SameIdentity(b, gone, false); });
+    });
 }
 
 AMLIB_API void AMLIB_CALL AM_ClearAllTriggerEvent(void) {
