@@ -66,16 +66,11 @@ constexpr AM_OPERATIONS kOperations = {
     .buttonMask = ButtonMask,
     .state = SetState,
 };
-constexpr AM_OPERATIONS kOperationsWithTempDpi = {
-    .rfTest = RfTest,
-    .pairing = Pairing,
-    .refresh = Refresh,
-    .eepromWrite = EepromWrite,
-    .eepromRead = EepromRead,
-    .buttonMask = ButtonMask,
-    .state = SetState,
-    .tempDpi = am_ait_set_temp_dpi,
-};
+constexpr AM_OPERATIONS kOperationsWithTempDpi = [] {
+    AM_OPERATIONS ops = kOperations;
+    ops.tempDpi = am_ait_set_temp_dpi;
+    return ops;
+}();
 
 void FillFromIdentify(AM_ITEM_DEF& rec, const std::uint8_t* r) {
     rec.firmwareRev = r[3];
