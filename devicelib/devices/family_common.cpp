@@ -16,15 +16,6 @@
 namespace amlib::family {
 namespace {
 
-// A string the device sends is cut to the field and always terminated.
-template <std::size_t N, typename Read>
-void ReadStringField(am_wchar (&field)[N], Read read) {
-    char16_t buf[N + 1] = {};
-    if (!read(buf, sizeof(char16_t) * N)) buf[0] = 0;
-    buf[N] = 0;
-    CopyToField(field, std::u16string(buf, BoundedLength(buf, N)));
-}
-
 // Runs the body on the opened interface; false passes.
 bool Identify(const DetectorSpec& spec, const std::u16string& path, DetectBody body, AM_ITEM_DEF& rec) {
     OpenedDevice dev(path, spec.mode);

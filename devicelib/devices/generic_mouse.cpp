@@ -17,16 +17,6 @@ namespace {
 constexpr std::uint16_t kUsagePageGeneric = 1;
 constexpr std::uint16_t kUsageMouse = 2;
 
-// Reads a device string into a fixed field; the device's text is cut to the
-// field and always terminated, whatever the device sent.
-template <std::size_t N, typename Read>
-void ReadStringField(am_wchar (&field)[N], Read read) {
-    char16_t buf[N + 1] = {};
-    if (!read(buf, sizeof(char16_t) * N)) buf[0] = 0;
-    buf[N] = 0;
-    CopyToField(field, std::u16string(buf, BoundedLength(buf, N)));
-}
-
 bool AlreadyListed(const std::u16string& path) {
     std::lock_guard<std::mutex> lock(Lists().lock);
     return FindByPathLocked(path.c_str(), 0) != nullptr;

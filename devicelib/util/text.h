@@ -30,6 +30,18 @@ void CopyToField(Char (&field)[N], const std::u16string& text) {
     field[n] = 0;
 }
 
+// Reads a device string into a fixed field: `read(buffer, bytes)` fills at
+// most N characters and says whether it worked. The device's text is cut to
+// the field and always terminated, whatever the device sent; a failed read
+// leaves the field empty.
+template <typename Char, std::size_t N, typename Read>
+void ReadStringField(Char (&field)[N], Read read) {
+    char16_t buf[N + 1] = {};
+    if (!read(buf, sizeof(char16_t) * N)) buf[0] = 0;
+    buf[N] = 0;
+    CopyToField(field, std::u16string(buf, BoundedLength(buf, N)));
+}
+
 template <typename Char, std::size_t N>
 std::u16string FieldText(const Char (&field)[N]) {
     std::u16string out;
