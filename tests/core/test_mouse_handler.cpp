@@ -16,6 +16,7 @@
 #include "devicelib/devices/trigger_bindings.h"
 #include "devicelib/util/text.h"
 #include "testing/event_recorder.h"
+#include "tests/core/injected_input.h"
 #include "tests/core/mouse_fixture.h"
 
 using namespace scrolltest;
@@ -44,30 +45,8 @@ plat::InputEvent Mouse(std::uint32_t flags, std::uint32_t data = 0, int dx = 0, 
 }
 plat::InputEvent Move(int dx, int dy) { return Mouse(0x0001, 0, dx, dy); }
 
-bool Same(const std::vector<plat::InputEvent>& a, const std::vector<plat::InputEvent>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind) return false;
-        if (a[i].kind == plat::InputEvent::Kind::Key ? !(a[i].key == b[i].key) : !(a[i].mouse == b[i].mouse))
-            return false;
-    }
-    return true;
-}
-
-std::string Describe(const std::vector<plat::InputEvent>& events) {
-    std::string s;
-    for (const auto& e : events) {
-        char buf[120];
-        if (e.kind == plat::InputEvent::Kind::Key)
-            std::snprintf(buf, sizeof buf, "  key vk=0x%x flags=%u extra=0x%lx\n", e.key.virtualKey, e.key.flags,
-                          static_cast<unsigned long>(e.key.extraInfo));
-        else
-            std::snprintf(buf, sizeof buf, "  mouse flags=0x%x data=%u dx=%d dy=%d extra=0x%lx\n", e.mouse.flags,
-                          e.mouse.mouseData, e.mouse.dx, e.mouse.dy, static_cast<unsigned long>(e.mouse.extraInfo));
-        s += buf;
-    }
-    return s;
-}
+using injected::Describe;
+using injected::Same;
 
 std::vector<plat::InputEvent> InjectedSince(std::size_t from) {
     const auto all = sim::InjectedInput();

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "devicelib/core/trigger_input.h"
 #include "platform/input.h"
 #include "platform/sim/sim_model.h"
+#include "tests/core/injected_input.h"
 
 namespace triggertest {
 
@@ -118,30 +118,8 @@ inline plat::InputEvent Mouse(std::uint32_t flags, std::uint32_t data = 0) {
 }
 inline plat::InputEvent Wheel(int notches) { return Mouse(0x0800, static_cast<std::uint32_t>(notches * 120)); }
 
-inline std::string Describe(const std::vector<plat::InputEvent>& events) {
-    std::string s;
-    for (const auto& e : events) {
-        char buf[120];
-        if (e.kind == plat::InputEvent::Kind::Key)
-            std::snprintf(buf, sizeof buf, "  key vk=0x%x flags=%u scan=%u extra=0x%lx\n", e.key.virtualKey,
-                          e.key.flags, e.key.scanCode, static_cast<unsigned long>(e.key.extraInfo));
-        else
-            std::snprintf(buf, sizeof buf, "  mouse flags=0x%x data=%u dx=%d dy=%d extra=0x%lx\n", e.mouse.flags,
-                          e.mouse.mouseData, e.mouse.dx, e.mouse.dy, static_cast<unsigned long>(e.mouse.extraInfo));
-        s += buf;
-    }
-    return s;
-}
-
-inline bool Same(const std::vector<plat::InputEvent>& a, const std::vector<plat::InputEvent>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind) return false;
-        if (a[i].kind == plat::InputEvent::Kind::Key ? !(a[i].key == b[i].key) : !(a[i].mouse == b[i].mouse))
-            return false;
-    }
-    return true;
-}
+using injected::Describe;
+using injected::Same;
 
 // Everything injected while `run` ran.
 template <typename Run>
