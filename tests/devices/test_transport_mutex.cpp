@@ -56,6 +56,28 @@ private:
     bool open_ = false;
 };
 
+// Lists the device on the virtual bus (`productId` and `instance` keep the
+// tests' devices apart) and opens it.
+plat::HidHandle AddAndOpen(const std::shared_ptr<GatedDevice>& dev, std::uint16_t productId, const char16_t* instance) {
+    vdev::InterfaceSpec spec = vdev::FeatureInterface(0x1a2b, productId, instance, vdev::wire::kPar2801);
+    const std::u16string path = spec.path;
+    dev->AddTo(vdev::Bus(), std::move(spec));
+    return amlib::OpenDevice(path, amlib::DeviceMode::Query);
+}
+
+// Whether a new thread of this process takes the mutex within `ms`; it lets
+// it go again at once.
+bool AnotherThreadTakes(std::uint32_t ms) {
+    std::atomic<bool> took{false};
+    std::thread([&] {
+        plat::NamedMutex* m = plat::CreateNamedMutex(kMutexName);
+        took = plat::LockNamedMutex(m, ms);
+        if (took) plat::UnlockNamedMutex(m);
+        plat::CloseNamedMutex(m);
+    }).join();
+    return took.load();
+}
+
 bool WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 1000; ++i) {
         if (done()) return true;
@@ -130,31 +152,14 @@ TEST(Par2801Mutex, HeldByAnotherThreadItHoldsBackTheSendButNotTheBusyPoll) {
 
 TEST(Par2801Mutex, TheTransportHoldsItThroughTheReplyAndReleasesIt) {
     auto dev = std::make_shared<GatedDevice>();
-    vdev::InterfaceSpec spec = vdev::FeatureInterface(0x1a2b, 0x2801, u"9&9a7e", vdev::wire::kPar2801);
-    const std::u16string path = spec.path;
-    dev->AddTo(vdev::Bus(), std::move(spec));
-    plat::HidHandle h = amlib::OpenDevice(path, amlib::DeviceMode::Query);
+    plat::HidHandle h = AddAndOpen(dev, 0x2801, u"9&9a7e");
     Sender sender(h);
     ASSERT_TRUE(dev->WaitInReply());
-    std::atomic<bool> tookDuringReply{true};
-    std::thread([&] {
-        plat::NamedMutex* m = plat::CreateNamedMutex(kMutexName);
-        tookDuringReply = plat::LockNamedMutex(m, 0);
-        if (tookDuringReply) plat::UnlockNamedMutex(m);
-        plat::CloseNamedMutex(m);
-    }).join();
-    EXPECT_FALSE(tookDuringReply.load()) << "another thread took the mutex during the reply";
+    EXPECT_FALSE(AnotherThreadTakes(0)) << "another thread took the mutex during the reply";
     dev->Open();
     sender.thread.join();
     EXPECT_EQ(sender.result.load(), 1);
-    std::atomic<bool> tookAfter{false};
-    std::thread([&] {
-        plat::NamedMutex* m = plat::CreateNamedMutex(kMutexName);
-        tookAfter = plat::LockNamedMutex(m, 1000);
-        if (tookAfter) plat::UnlockNamedMutex(m);
-        plat::CloseNamedMutex(m);
-    }).join();
-    EXPECT_TRUE(tookAfter.load()) << "the transport kept the mutex";
+    EXPECT_TRUE(AnotherThreadTakes(1000)) << "the transport kept the mutex";
     amlib::CloseDevice(h);
 }
 
@@ -212,10 +217,7 @@ TEST(Par2801Mutex, ExcludesASecondProcessAndAnAbandonedOneCountsAsTaken) {
 
 TEST(Par2801Mutex, ASecondProcessCannotTakeItDuringTheReply) {
     auto dev = std::make_shared<GatedDevice>();
-    vdev::InterfaceSpec spec = vdev::FeatureInterface(0x1a2b, 0x2802, u"9&9a7f", vdev::wire::kPar2801);
-    const std::u16string path = spec.path;
-    dev->AddTo(vdev::Bus(), std::move(spec));
-    plat::HidHandle h = amlib::OpenDevice(path, amlib::DeviceMode::Query);
+    plat::HidHandle h = AddAndOpen(dev, 0x2802, u"9&9a7f");
     Sender sender(h);
     ASSERT_TRUE(dev->WaitInReply());
     const pid_t child = fork();
