@@ -18,7 +18,7 @@ constexpr std::uint32_t kFlagAnsweredString199 = 8;
 constexpr std::uint32_t kFlagSetAtCreation = 16;
 constexpr std::uint16_t kUsagePageGeneric = 1;
 constexpr std::uint16_t kUsageMouse = 2;
-constexpr std::size_t kLength = 9;
+constexpr std::size_t kLength = framing::kAit.length;
 using Request = std::uint8_t[kLength];
 
 // Requests, bytes 0 to 7 (byte 8 is the transport's checksum).

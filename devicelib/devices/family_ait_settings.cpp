@@ -20,7 +20,7 @@
 namespace amlib::ait {
 namespace {
 
-constexpr std::size_t kLength = 9;
+constexpr std::size_t kLength = framing::kAit.length;
 using Report = std::array<std::uint8_t, kLength>;
 
 constexpr Report kUnlock = {0, 0, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0};

@@ -52,7 +52,7 @@ constexpr std::size_t kSingleNameBytes = 20;
 // Where each of a slot's nine identity bytes goes in the record's slot.
 constexpr std::size_t kSlotByteFor[kSlotDataBytes] = {5, 6, 2, 3, 7, 4, 11, 12, 13};
 
-constexpr std::size_t kLength = 65;
+constexpr std::size_t kLength = framing::kPar2403.length;
 using Report = std::array<std::uint8_t, kLength>;
 // Every command to the receiver sits between the unlock and the lock request.
 constexpr std::uint8_t kUnlock[] = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};

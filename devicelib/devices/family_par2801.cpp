@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::uint32_t kTypeDevice = 2;
 constexpr std::uint32_t kFlagSetAtCreation = 16;
-constexpr std::size_t kLength = 21;
-constexpr std::uint8_t kReportId = 5;
+constexpr std::size_t kLength = framing::kPar2801.length;
+constexpr std::uint8_t kReportId = framing::kPar2801.reportId;
 using Report = std::array<std::uint8_t, kLength>;
 
 constexpr std::uint32_t kIdentifyWaitMs = 10;

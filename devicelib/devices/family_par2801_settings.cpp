@@ -16,9 +16,9 @@
 namespace amlib::par2801 {
 namespace {
 
-constexpr std::size_t kLength = 21;
+constexpr std::size_t kLength = framing::kPar2801.length;
 using Report = std::array<std::uint8_t, kLength>;
-constexpr std::uint8_t kReportId = 5;
+constexpr std::uint8_t kReportId = framing::kPar2801.reportId;
 constexpr std::uint32_t kCommandMs = 20;
 constexpr std::uint32_t kTempDpiMs = 10;
 constexpr std::uint32_t kIdentifyMs = 10;

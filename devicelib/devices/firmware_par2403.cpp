@@ -34,7 +34,7 @@ namespace {
 
 using namespace amlib::firmware;
 
-using Report = std::array<std::uint8_t, 65>;
+using Report = std::array<std::uint8_t, framing::kPar2403.length>;
 constexpr Report kUnlock = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
 constexpr Report kLock = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
 constexpr std::uint32_t kFrameMs = 20;
@@ -80,10 +80,6 @@ std::uint8_t IcKindFor(std::uint32_t type) {
         case 16: return 3;
         default: return 0xFF;  // fits no image
     }
-}
-
-std::span<const std::uint8_t> ImageSpan(const unsigned char* image, int size) {
-    return {image, image && size > 0 ? static_cast<std::size_t>(size) : 0};
 }
 
 // ---- the receiver ----

@@ -30,9 +30,9 @@ namespace {
 
 using namespace amlib::firmware;
 
-constexpr std::size_t kLength = 21;
+constexpr std::size_t kLength = framing::kPar2801.length;
 using Report = std::array<std::uint8_t, kLength>;
-constexpr std::uint8_t kReportId = 5;
+constexpr std::uint8_t kReportId = framing::kPar2801.reportId;
 constexpr std::uint8_t kUpdateMode = 0x0E, kPageWrite = 0x0B, kPageCommit = 0x0C, kClose = 0x0D;
 constexpr std::uint8_t kLastWriteBit = 0x80;
 constexpr std::uint32_t kUnlockWord = 0x12120000;
@@ -202,7 +202,7 @@ int AMLIB_CALL FirmwareData(unsigned int uniqueId, const unsigned char* image, i
     UpgradeClaim claim(uniqueId, true, true);
     if (!claim.Found()) return kTransferFailed;
     const AM_ITEM_DEF dev = claim.Record();
-    const std::span<const std::uint8_t> bytes(image, image && size > 0 ? static_cast<std::size_t>(size) : 0);
+    const auto bytes = ImageSpan(image, size);
     const AM_FIRMWARE_DEF fw = ParseFirmware(bytes);
     Progress progress(uniqueId);
     if (fw.version == dev.firmwareRev) progress.Add(kStatusSameVersion);

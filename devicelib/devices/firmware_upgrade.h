@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -85,6 +86,12 @@ bool Confirmed(bool noConfirm, const std::u16string& text);
 // Copies of the caller's arguments for the upgrade thread.
 int StartUpgradeThread(unsigned int uniqueId, std::vector<std::uint8_t> image, int noConfirm, int showMessages);
 int StartUpgradeThread(unsigned int uniqueId, std::u16string path, int noConfirm, int showMessages);
+
+// The caller's image as the firmware-data operations take it: empty for a
+// null pointer or a size below 1.
+inline std::span<const std::uint8_t> ImageSpan(const unsigned char* image, int size) {
+    return {image, image && size > 0 ? static_cast<std::size_t>(size) : 0};
+}
 
 // The image of a file for the firmware-file operations: both readers.
 std::vector<std::uint8_t> LoadImage(const am_wchar* path);
