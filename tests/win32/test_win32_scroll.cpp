@@ -13,36 +13,14 @@
 #include "devicelib/core/scroll_producers.h"
 #include "platform/windows.h"
 #include "testing/win32/wine_ui.h"
+#include "tests/win32/scroll_log.h"
 
 namespace {
 
 using wine_ui::PumpUntil;
 
-struct Logged {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    bool operator==(const Logged&) const = default;
-};
-std::vector<Logged> g_log;  // written and read on this thread only
-
-LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_HSCROLL || msg == WM_MOUSEHWHEEL || msg == WM_MOUSEWHEEL) {
-        g_log.push_back({hwnd, msg, wp, lp});
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-void Register(const wchar_t* name) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = name;
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    RegisterClassW(&wc);
-}
+using scroll_log::g_log;
+using scroll_log::Logged;
 
 HWND Make(const wchar_t* cls, DWORD style, int x, int y, int w, int h, HWND parent) {
     return CreateWindowExW(0, cls, L"", style, x, y, w, h, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -69,9 +47,10 @@ bool BringToFront(const Scene& s) {
 }
 
 void StartLibrary() {
-    Register(L"ScrollTestFrame");
-    Register(L"ScrollTestPane");
-    Register(L"MozillaWindowClass");
+    scroll_log::LogMessages({WM_HSCROLL, WM_MOUSEHWHEEL, WM_MOUSEWHEEL});
+    scroll_log::RegisterLoggingClass(L"ScrollTestFrame");
+    scroll_log::RegisterLoggingClass(L"ScrollTestPane");
+    scroll_log::RegisterLoggingClass(L"MozillaWindowClass");
     AM_SetSimpleMode(0);  // the scroll worker and hooks, no device window
     ASSERT_EQ(AM_InitLib(nullptr, nullptr, 0), 1);
 }

@@ -17,6 +17,7 @@
 #include "devicelib/amlib.h"
 #include "testing/event_recorder.h"
 #include "testing/win32/wine_ui.h"
+#include "tests/win32/scroll_log.h"
 
 namespace ts = testing_support;
 
@@ -25,22 +26,8 @@ namespace {
 
 using wine_ui::PumpUntil;
 
-struct Logged {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    bool operator==(const Logged&) const = default;
-};
-std::vector<Logged> g_log;
-
-LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_HSCROLL) {
-        g_log.push_back({hwnd, msg, wp, lp});
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-}
+using scroll_log::g_log;
+using scroll_log::Logged;
 
 bool WinesMouseIsListed() {
     for (int i = 0; i < AM_GetDeviceCount(); ++i)
@@ -55,16 +42,14 @@ TEST(Win32TiltRoad, RealTiltScrollsTheFocusWindow) {
     ASSERT_TRUE(WinesMouseIsListed()) << "Wine's HID mouse is not in the device list";
     AM_EnableTilt(1);
 
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"TiltRoadFrame";
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    RegisterClassW(&wc);
+    // WM_HSCROLL as the library posts it; other messages keep the default handling.
+    scroll_log::LogMessages({WM_HSCROLL});
+    scroll_log::RegisterLoggingClass(L"TiltRoadFrame");
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
     HWND frame = CreateWindowExW(0, L"TiltRoadFrame", L"tilt road", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 480,
-                                 320, nullptr, nullptr, wc.hInstance, nullptr);
+                                 320, nullptr, nullptr, instance, nullptr);
     HWND pane = CreateWindowExW(0, L"TiltRoadFrame", L"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 200, frame, nullptr,
-                                wc.hInstance, nullptr);
+                                instance, nullptr);
     ASSERT_NE(pane, nullptr);
     SetForegroundWindow(frame);
     SetFocus(pane);
