@@ -18,6 +18,7 @@
 #include "devicelib/devices/device_list.h"
 #include "devicelib/util/text.h"
 #include "platform/sim/sim_model.h"
+#include "testing/list_records.h"
 
 namespace {
 
@@ -48,14 +49,7 @@ void SetUpOnce() {
         rec.slots[1].bytes[0] = rec.slots[2].bytes[0] = 1;
         // Stored as the enumeration reports it, in lower case.
         amlib::CopyToField(rec.path, amlib::ToLower(path));
-        amlib::Lists().devices.push_back(rec);
-        amlib::Lists().logic.push_back(rec);
-        for (std::uint8_t k : {1, 2}) {
-            AM_ITEM_DEF tx = rec;
-            tx.txIndex = k;
-            tx.uniqueId += k;
-            amlib::Lists().logic.push_back(tx);
-        }
+        testing_support::ListWithLogicLocked(rec);
         amlib::SetContainerId(amlib::ToLower(path), u"{container-" + Hex4(i) + u"}");
     }
     amlib::NoteDevicesChangedLocked();

@@ -14,6 +14,7 @@
 #include "devicelib/devices/device_list.h"
 #include "devicelib/util/text.h"
 #include "platform/sim/sim_model.h"
+#include "testing/list_records.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ void ListDevices() {
         rec.uniqueId = static_cast<std::uint32_t>(10 * (i + 1));
         amlib::CopyToField(rec.path, kPaths[i]);
         rec.slots[1].bytes[0] = rec.slots[2].bytes[0] = 1;
-        amlib::Lists().devices.push_back(rec);
-        amlib::Lists().logic.push_back(rec);
-        for (std::uint8_t k : {1, 2}) {
-            AM_ITEM_DEF tx = rec;
-            tx.txIndex = k;
-            tx.uniqueId += k;
-            amlib::Lists().logic.push_back(tx);
-        }
+        testing_support::ListWithLogicLocked(rec);
     }
     amlib::NoteDevicesChangedLocked();
     for (const std::u16string& path : kPaths)

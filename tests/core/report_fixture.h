@@ -17,6 +17,7 @@
 #include "devicelib/core/trigger_input.h"
 #include "devicelib/devices/device_list.h"
 #include "devicelib/util/text.h"
+#include "testing/list_records.h"
 
 namespace reptest {
 
@@ -108,19 +109,11 @@ inline AM_ITEM_DEF ListDevice(std::uint32_t type, const std::u16string& path, st
     amlib::CopyToField(rec.path, path);
     for (int k : txSlots) {
         rec.slots[k].bytes[0] = 1;
-        rec.slots[k].bytes[2] = static_cast<std::uint8_t>(0x40 + k);
+        rec.slots[k].bytes[2] = static_cast<std::uint8_t>(0x40 + k);  // the transmitter's model code
     }
     std::lock_guard<std::mutex> lock(amlib::Lists().lock);
-    amlib::Lists().devices.push_back(rec);
+    testing_support::ListWithLogicLocked(rec);
     amlib::NoteDevicesChangedLocked();
-    amlib::Lists().logic.push_back(rec);
-    for (int k : txSlots) {
-        AM_ITEM_DEF tx = rec;
-        tx.txIndex = static_cast<std::uint8_t>(k);
-        tx.uniqueId = uniqueId + static_cast<std::uint32_t>(k);
-        tx.code3 = rec.slots[k].bytes[2];
-        amlib::Lists().logic.push_back(tx);
-    }
     return rec;
 }
 
