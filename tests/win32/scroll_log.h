@@ -34,8 +34,8 @@ inline LRESULT CALLBACK LoggingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-// Which messages the windows of every logging class log; set once, before
-// the first window is made.
+// Which messages the windows of every logging class log: one set for the
+// whole program, in place before its first window is made.
 inline void LogMessages(std::initializer_list<UINT> messages) { g_logged = messages; }
 
 // A class with the arrow cursor whose windows log.

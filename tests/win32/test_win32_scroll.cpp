@@ -22,6 +22,12 @@ using wine_ui::PumpUntil;
 using scroll_log::g_log;
 using scroll_log::Logged;
 
+// Every window of these tests logs the scroll and wheel messages it gets.
+void Register(const wchar_t* name) {
+    scroll_log::LogMessages({WM_HSCROLL, WM_MOUSEHWHEEL, WM_MOUSEWHEEL});
+    scroll_log::RegisterLoggingClass(name);
+}
+
 HWND Make(const wchar_t* cls, DWORD style, int x, int y, int w, int h, HWND parent) {
     return CreateWindowExW(0, cls, L"", style, x, y, w, h, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
@@ -47,10 +53,9 @@ bool BringToFront(const Scene& s) {
 }
 
 void StartLibrary() {
-    scroll_log::LogMessages({WM_HSCROLL, WM_MOUSEHWHEEL, WM_MOUSEWHEEL});
-    scroll_log::RegisterLoggingClass(L"ScrollTestFrame");
-    scroll_log::RegisterLoggingClass(L"ScrollTestPane");
-    scroll_log::RegisterLoggingClass(L"MozillaWindowClass");
+    Register(L"ScrollTestFrame");
+    Register(L"ScrollTestPane");
+    Register(L"MozillaWindowClass");
     AM_SetSimpleMode(0);  // the scroll worker and hooks, no device window
     ASSERT_EQ(AM_InitLib(nullptr, nullptr, 0), 1);
 }
