@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -136,6 +137,18 @@ bool WaitForKindCount(int kind, int count, unsigned timeoutMs) {
             return n >= count;
         },
         timeoutMs);
+}
+
+bool StartAndAwaitEnumeration(unsigned timeoutMs) {
+    if (AM_InitLib(RecordEvent, nullptr, 0) != 1) {
+        std::puts("AM_InitLib did not start the library");
+        return false;
+    }
+    if (!WaitForKindCount(AM_EVENT_ENUMERATED, 1, timeoutMs)) {
+        std::puts("no enumeration event");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace testing_support

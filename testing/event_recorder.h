@@ -37,4 +37,9 @@ bool WaitForEvents(const std::function<bool(const std::vector<RecordedEvent>&)>&
 bool WaitForKindCount(int kind, int count, unsigned timeoutMs);
 std::uint64_t NowMs();
 
+// For the client programs that run without a test framework: starts the
+// library with RecordEvent and waits for its first enumeration. When either
+// fails it says which on standard output and returns false.
+bool StartAndAwaitEnumeration(unsigned timeoutMs);
+
 }  // namespace testing_support

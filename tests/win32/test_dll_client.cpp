@@ -10,14 +10,7 @@
 
 int main() {
     namespace ts = testing_support;
-    if (AM_InitLib(ts::RecordEvent, nullptr, 0) != 1) {
-        std::puts("AM_InitLib did not start the library");
-        return 1;
-    }
-    if (!ts::WaitForKindCount(AM_EVENT_ENUMERATED, 1, 5000)) {
-        std::puts("no enumeration event through the DLL");
-        return 1;
-    }
+    if (!ts::StartAndAwaitEnumeration(5000)) return 1;
     if (AM_InitLib(ts::RecordEvent, nullptr, 0) != 0) {
         std::puts("a second AM_InitLib started the library again");
         return 1;

@@ -36,14 +36,7 @@ using Listing = std::vector<std::pair<unsigned, std::wstring>>;
 
 int main() {
     namespace ts = testing_support;
-    if (AM_InitLib(ts::RecordEvent, nullptr, 0) != 1) {
-        std::puts("AM_InitLib did not start the library");
-        return 1;
-    }
-    if (!ts::WaitForKindCount(AM_EVENT_ENUMERATED, 1, 10000)) {
-        std::puts("no enumeration event");
-        return 1;
-    }
+    if (!ts::StartAndAwaitEnumeration(10000)) return 1;
     const int count = AM_GetDeviceCount();
     int scenarioMice = 0;
     Listing listed;

@@ -87,14 +87,7 @@ void Exercise(unsigned uid) {
 }  // namespace
 
 int main() {
-    if (AM_InitLib(ts::RecordEvent, nullptr, 0) != 1) {
-        std::puts("AM_InitLib did not start the library");
-        return 1;
-    }
-    if (!ts::WaitForKindCount(AM_EVENT_ENUMERATED, 1, 10000)) {
-        std::puts("no enumeration event");
-        return 1;
-    }
+    if (!ts::StartAndAwaitEnumeration(10000)) return 1;
     int mice = 0;
     for (int i = 0; i < AM_GetDeviceCount(); ++i) {
         const AM_ITEM_DEF rec = AM_GetDeviceInfoByIndex(static_cast<unsigned>(i));
