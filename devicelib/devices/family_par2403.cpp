@@ -14,6 +14,7 @@
 #include "devicelib/devices/family_par_eeprom.h"
 #include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/feature_transport.h"
+#include "devicelib/devices/par2403_requests.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::par2403 {
@@ -52,23 +53,12 @@ constexpr std::size_t kSingleNameBytes = 20;
 // Where each of a slot's nine identity bytes goes in the record's slot.
 constexpr std::size_t kSlotByteFor[kSlotDataBytes] = {5, 6, 2, 3, 7, 4, 11, 12, 13};
 
-constexpr std::size_t kLength = framing::kPar2403.length;
-using Report = std::array<std::uint8_t, kLength>;
-// Every command to the receiver sits between the unlock and the lock request.
-constexpr std::uint8_t kUnlock[] = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
-constexpr std::uint8_t kLock[] = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
 constexpr std::uint32_t kBudgetMs = 20;
 constexpr std::uint8_t kCommandButtonMask = 0x02;
 
-Report RequestOf(std::span<const std::uint8_t> head) {
-    Report r = {};
-    std::copy(head.begin(), head.end(), r.begin());
-    return r;
-}
-
-int Send(plat::HidHandle h, Report request, std::uint32_t flags) {
-    Report reply = {};
-    return SendFeatureCommand(h, framing::kPar2403, request, reply, kBudgetMs, flags);
+int Send(plat::HidHandle h, const Report& request, std::uint32_t flags) {
+    Report reply;
+    return par2403::Send(h, request, reply, kBudgetMs, flags);
 }
 
 // 00 02 m d (mask low) (mask high) (1 if b != 0): m = 1 with the model code d,
@@ -86,9 +76,9 @@ int AMLIB_CALL ButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsig
     command[4] = static_cast<std::uint8_t>(mask & 0xFF);
     command[5] = static_cast<std::uint8_t>((mask >> 8) & 0xFF);
     command[6] = b != 0 ? 1 : 0;
-    Send(dev.get(), RequestOf(kUnlock), 0);
+    Send(dev.get(), kUnlock, 0);
     Send(dev.get(), command, kSendOnly);
-    Send(dev.get(), RequestOf(kLock), 0);
+    Send(dev.get(), kLock, 0);
     return 1;
 }
 

@@ -20,15 +20,12 @@
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/insert.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403_requests.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::par2403 {
 namespace {
 
-constexpr std::size_t kLength = 65;
-using Report = std::array<std::uint8_t, kLength>;
-constexpr Report kUnlock = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
-constexpr Report kLock = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
 constexpr std::uint32_t kBudgetMs = 20;
 
 constexpr std::uint8_t kPairing = 0x01;
@@ -60,16 +57,7 @@ constexpr std::size_t kSlotRate = 4;
 constexpr std::size_t kSlotExtra = 5;
 constexpr std::size_t kSlotInfo = 6;
 
-Report Request(std::initializer_list<std::uint8_t> bytes) {
-    Report r{};
-    std::copy(bytes.begin(), bytes.end(), r.begin());
-    return r;
-}
-
-int Send(plat::HidHandle h, Report request, Report& reply, std::uint32_t ms, std::uint32_t flags) {
-    reply.fill(0);
-    return SendFeatureCommand(h, framing::kPar2403, request, reply, ms, flags);
-}
+using par2403::Send;
 
 int Send(plat::HidHandle h, const Report& request, std::uint32_t flags) {
     Report reply;

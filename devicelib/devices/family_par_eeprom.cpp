@@ -13,6 +13,7 @@
 
 #include "devicelib/devices/eeprom_cache.h"
 #include "devicelib/devices/feature_transport.h"
+#include "devicelib/devices/par2403_requests.h"
 
 namespace amlib {
 namespace {
@@ -37,8 +38,6 @@ constexpr EepromSteps kPar2403Steps{framing::kPar2403, {0x00, 0x09}, 0x00, 0x02,
 constexpr EepromSteps kPar2801Steps{framing::kPar2801, {0x05, 0x63}, 0x01, 0x02, 0x03, 18, 3, 128, 16,
                                     20, 20, 20, 0, 0, false};
 
-constexpr std::uint8_t kUnlock[] = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
-constexpr std::uint8_t kLock[] = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
 constexpr std::uint32_t kFrameMs = 20;
 
 std::uint8_t Low(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
@@ -47,10 +46,10 @@ std::uint8_t High(unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF
 class Session {
 public:
     Session(plat::HidHandle h, const EepromSteps& s) : h_(h), s_(s), request_(s.framing.length), reply_(s.framing.length) {
-        if (s_.framed) Raw(kUnlock, 0);
+        if (s_.framed) Raw(par2403::kUnlock, 0);
     }
     ~Session() {
-        if (s_.framed) Raw(kLock, 0);
+        if (s_.framed) Raw(par2403::kLock, 0);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -71,9 +70,10 @@ public:
     const std::vector<std::uint8_t>& Reply() const { return reply_; }
 
 private:
-    void Raw(const std::uint8_t (&bytes)[8], std::uint32_t flags) {
+    // The unlock and lock requests of the framed (PAR2403) steps.
+    void Raw(const par2403::Report& bytes, std::uint32_t flags) {
         std::fill(request_.begin(), request_.end(), 0);
-        std::copy(std::begin(bytes), std::end(bytes), request_.begin());
+        std::copy_n(bytes.begin(), std::min(bytes.size(), request_.size()), request_.begin());
         SendFeatureCommand(h_, s_.framing, request_, reply_, kFrameMs, flags);
     }
     plat::HidHandle h_;

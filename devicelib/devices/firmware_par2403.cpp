@@ -26,6 +26,7 @@
 #include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/firmware_upgrade.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403_requests.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"
 
@@ -34,9 +35,6 @@ namespace {
 
 using namespace amlib::firmware;
 
-using Report = std::array<std::uint8_t, framing::kPar2403.length>;
-constexpr Report kUnlock = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
-constexpr Report kLock = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
 constexpr std::uint32_t kFrameMs = 20;
 
 constexpr std::uint8_t kRxFirmware = 0x03;
@@ -53,16 +51,7 @@ constexpr std::uint32_t kTxBeforeLockMs = 1000;
 
 constexpr std::size_t kSlotConnected = 1, kSlotVersion = 5, kSlotBuild = 6, kSlotIcKind = 11, kSlotSum = 12;
 
-Report Request(std::initializer_list<std::uint8_t> bytes) {
-    Report r{};
-    std::copy(bytes.begin(), bytes.end(), r.begin());
-    return r;
-}
-
-int Send(plat::HidHandle h, Report request, Report& reply, std::uint32_t ms, std::uint32_t flags) {
-    reply.fill(0);
-    return SendFeatureCommand(h, framing::kPar2403, request, reply, ms, flags);
-}
+using par2403::Send;
 
 int Send(plat::HidHandle h, const Report& request, std::uint32_t ms, std::uint32_t flags) {
     Report reply;

@@ -13,6 +13,7 @@
 #include "devicelib/devices/family_par2403_settings.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403_requests.h"
 #include "devicelib/devices/settings_commands.h"
 #include "devicelib/util/text.h"
 
@@ -58,14 +59,12 @@ int TransmitterReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
     if (!PathOf(rec, path)) return 1;
     OpenedDevice dev(path, DeviceMode::Query);
     if (!dev) return 1;
-    std::array<std::uint8_t, 65> unlock = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
-    std::array<std::uint8_t, 65> lock = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
-    std::array<std::uint8_t, 65> reply{};
+    par2403::Report reply;
     const std::uint8_t command[] = {0x0A, 0x02, 0x00, 0x00};
     std::uint8_t answer[32];
-    SendFeatureCommand(dev.get(), framing::kPar2403, unlock, reply, kPar2403BudgetMs, 0);
+    par2403::Send(dev.get(), par2403::kUnlock, reply, kPar2403BudgetMs, 0);
     par2403::TransmitterChannel(dev.get(), rec.txIndex, command, kPar2403BudgetMs, answer);
-    SendFeatureCommand(dev.get(), framing::kPar2403, lock, reply, kPar2403BudgetMs, 0);
+    par2403::Send(dev.get(), par2403::kLock, reply, kPar2403BudgetMs, 0);
     return 1;
 }
 
@@ -178,13 +177,11 @@ AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milli
         }
         case kTypePar2403Rx16: {
             WriteEepromByte(uniqueId, kReportIntervalAddress, v);
-            unsigned char unlock[65] = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
-            unsigned char command[65] = {0x00, 0x0A, 0x02};
-            unsigned char lock[65] = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
-            unsigned char reply[65] = {};
-            am_par2403_sendCommand(uniqueId, unlock, reply, kPar2403BudgetMs, 0);
-            am_par2403_sendCommand(uniqueId, command, reply, kPar2403BudgetMs, amlib::kSendOnly);
-            am_par2403_sendCommand(uniqueId, lock, reply, kPar2403BudgetMs, 0);
+            amlib::par2403::Report unlock = amlib::par2403::kUnlock, lock = amlib::par2403::kLock;
+            amlib::par2403::Report command = amlib::par2403::Request({0x00, 0x0A, 0x02}), reply{};
+            am_par2403_sendCommand(uniqueId, unlock.data(), reply.data(), kPar2403BudgetMs, 0);
+            am_par2403_sendCommand(uniqueId, command.data(), reply.data(), kPar2403BudgetMs, amlib::kSendOnly);
+            am_par2403_sendCommand(uniqueId, lock.data(), reply.data(), kPar2403BudgetMs, 0);
             return 1;
         }
         case kTypePar2403Rx14:

@@ -21,15 +21,16 @@
 #include "devicelib/devices/family_par2403_settings.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403_requests.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::eeprom {
 namespace {
 
 constexpr int kUnsupported = 256;
-using Report = std::array<std::uint8_t, 65>;
-constexpr Report kUnlock = {0x88, 0x92, 0x9D, 0x56, 0x26, 0x64, 0x89, 0x54};
-constexpr Report kLock = {0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00};
+using par2403::kLock;
+using par2403::kUnlock;
+using par2403::Report;
 constexpr std::uint32_t kReceiverBudgetMs = 20;
 
 constexpr std::uint8_t kTxEeprom = 0x09;
@@ -45,9 +46,8 @@ constexpr std::uint32_t kCommitBudgetMs = 2200;
 constexpr int kMaxConsecutiveFailures = 10;
 
 void SendToReceiver(plat::HidHandle h, const Report& request) {
-    Report copy = request;
-    Report reply{};
-    SendFeatureCommand(h, framing::kPar2403, copy, reply, kReceiverBudgetMs, 0);
+    Report reply;
+    par2403::Send(h, request, reply, kReceiverBudgetMs, 0);
 }
 
 std::uint8_t Low(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
