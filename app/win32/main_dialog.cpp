@@ -41,6 +41,18 @@ Gdiplus::Bitmap* ScaledCopy(Gdiplus::Bitmap* source, int width, int height) {
     return out;
 }
 
+// Windows 10 (1703 on) resizes a per-monitor aware dialog by its template
+// when its DPI changes; the main window sizes itself from its monitor's work
+// area instead (OnDpiChanged). Older systems lack the function and do not
+// resize.
+void KeepDialogSizeOnDpiChange(HWND dialog) {
+    using SetBehaviour = BOOL(WINAPI*)(HWND, int, int);
+    constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+    auto set = reinterpret_cast<SetBehaviour>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")));
+    if (set) set(dialog, kDisableAll, kDisableAll);
+}
+
 std::u16string ModuleDirectory() {
     wchar_t path[510] = {};
     GetModuleFileNameW(nullptr, path, 510);
@@ -109,19 +121,39 @@ void CRovuZUDidoDlg::OnInitDialog() {
     AddTrayIcon();
     SetWindowTextW(hwnd_, kProgramTitle);
 
+    KeepDialogSizeOnDpiChange(hwnd_);
     POINT cursor = {};
     GetCursorPos(&cursor);
+    ApplyScale(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST));
+    SetWindowPos(hwnd_, nullptr, 0, 0, layout_.width, layout_.height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+// The program is per-monitor DPI aware (its manifest), so the work area is
+// in real pixels and nothing stretches the window's bitmap.
+void CRovuZUDidoDlg::ApplyScale(HMONITOR monitor) {
     MONITORINFO mi = {};
     mi.cbSize = sizeof mi;
-    GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &mi);
+    GetMonitorInfoW(monitor, &mi);
     layout_ = ComputeMainLayout(UiScale(mi.rcWork.right - mi.rcWork.left));
     LoadArtwork();
-    SetWindowPos(hwnd_, nullptr, 0, 0, layout_.width, layout_.height, SWP_NOMOVE | SWP_NOZORDER);
+    feedback_ = {};  // measured again at the next paint, in the new font
+}
+
+// Moved to a monitor of another DPI: the scale is worked out again from
+// that monitor's work area, and the window takes its new size where Windows
+// suggests.
+void CRovuZUDidoDlg::OnDpiChanged(const RECT& suggested) {
+    ApplyScale(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, layout_.width, layout_.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void CRovuZUDidoDlg::LoadArtwork() {
     // Missing artwork leaves a transparent picture; the painted border,
     // texts and buttons still show.
+    delete background_;
+    delete logo_;
     Gdiplus::Bitmap* png = LoadPng(IDP_BACKGROUND);
     background_ = ScaledCopy(png, layout_.width, layout_.height);
     delete png;
@@ -167,6 +199,9 @@ bool CRovuZUDidoDlg::Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         return true;
     case WM_ERASEBKGND:
         result = 1;
+        return true;
+    case WM_DPICHANGED:
+        OnDpiChanged(*reinterpret_cast<const RECT*>(lp));
         return true;
     case WM_COMMAND:
         return OnCommand(LOWORD(wp));

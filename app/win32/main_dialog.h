@@ -39,6 +39,8 @@ private:
     void AddTrayIcon();
     void OpenTrayMenu();
     void LoadArtwork();
+    void ApplyScale(HMONITOR monitor);
+    void OnDpiChanged(const RECT& suggested);
 
     // main_paint.cpp
     void Paint();
