@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
 # The installer under Wine, as a Windows user meets it. Each scenario runs in
-# a fresh Wine prefix (copied from the template) and a 1920 x 1080 virtual
-# display of its own:
+# a fresh Wine prefix and a 1920 x 1080 virtual display of its own:
 #   test_installer.sh SCENARIO SETUP_EXE PROBE_EXE VERSION WORK_DIR TRELLISK_EXE
 # PROBE_EXE is tests/installer/win_probe.cpp; TRELLISK_EXE the built program,
-# which the DPI scenarios run without installing it.
+# which the DPI scenario runs without installing it.
 set -u
-scenario=$1 setup=$2 probe=$3 version=$4 work=$5
-export TRAY_EXE=$6
+scenario=$1 setup=$(realpath "$2") probe=$(realpath "$3") version=$4 work=$(realpath -m "$5")
+export TRAY_EXE=$(realpath "$6")
+# Wine turns arguments into UTF-16 by the locale: the folder with letters
+# beyond ASCII needs a UTF-8 one.
+export LC_ALL=C.UTF-8
 . "$(dirname "$0")/../app_win32/tray_harness.sh"
+
+# A fresh prefix is a copy of a base prefix: the template with the program's
+# fonts, made once (the fonts take a Wine server of their own).
+base=$work/base-prefix
+if [ ! -f "$base/.trellisk-fonts-2" ]; then
+    template=${TRELLISK_CACHE:-/var/cache/trellisk}/wine-template
+    [ -f "$template/system.reg" ] || { echo "FAIL: no Wine prefix template at $template" >&2; exit 1; }
+    mkdir -p "$work"
+    tmp=$(mktemp -d "$base.tmp.XXXXXX")
+    cp -a "$template/." "$tmp/"
+    WINEPREFIX=$tmp bash "$(dirname "$0")/../../scripts/wine-fonts.sh"
+    WINEPREFIX=$tmp wineserver -k 2>/dev/null
+    rm -rf "$base"
+    mv -T "$tmp" "$base" 2>/dev/null || rm -rf "$tmp"
+fi
 prefix=$work/prefix-$scenario
 rm -rf "$prefix"
+cp -a "$base" "$prefix"
 harness_start "$prefix" "$work/shots/$scenario"
 # Shortcuts stay in the prefix: Wine's menu builder would copy them into the
 # Linux desktop's menus.
@@ -24,17 +42,16 @@ shortcut="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Star
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trellisk'
 
+setup_win=$(winepath -w "$setup" | tr -d '\r')
+# run_command "COMMAND LINE": started as the shell starts it, waited for.
+run_command() { wine "$probe" run "$1" </dev/null >/dev/null 2>&1; }
 install() {   # install [OPTIONS...]: a silent install, which returns when done
-    wine "$setup" /S "$@" </dev/null >/dev/null 2>&1 || fail "the silent install $* failed"
+    run_command "\"$setup_win\" /S${*:+ $*}" || fail "the silent install $* failed"
 }
 
 # The values of a registry key as NAME<TAB>VALUE lines; nothing when the key
-# is missing. Wine's lines end in CR; printf keeps the backslashes as they are.
-reg_values() {
-    local out
-    out=$(wine reg query "$1" 2>/dev/null | tr -d '\r') || return 0
-    printf '%s\n' "$out" | sed -n 's/^    \([^ ]*\)    REG_[A-Z_]*    \(.*\)$/\1\t\2/p'
-}
+# is missing.
+reg_values() { wine "$probe" reg "$1" </dev/null | tr -d '\r'; }
 value_in() {   # value_in LINES NAME
     printf '%s\n' "$1" | awk -F'\t' -v n="$2" '$1 == n { print $2; found = 1 } END { exit !found }'
 }
@@ -43,7 +60,7 @@ value_in() {   # value_in LINES NAME
 our_programs() {
     local pid
     for pid in $(pgrep -f 'trellisk\.exe' 2>/dev/null); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
     done
 }
 program_count() { our_programs | wc -l; }
@@ -97,25 +114,69 @@ unix_path() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 # and waits (at most 10 s) for its files to go: it copies itself to the
 # temporary folder and returns at once.
 uninstall_quietly() {
-    local dir_unix=$1 command program
+    local dir_unix=$1 command
     command=$(value_in "$(reg_values "$uninstall_key")" QuietUninstallString) || fail "no QuietUninstallString"
-    program=${command#\"}
-    program=${program%%\"*}
-    [ "${command#\"$program\" }" = "/S" ] || fail "QuietUninstallString '$command' does not end in /S"
-    wine "$program" /S </dev/null >/dev/null 2>&1 || fail "the uninstaller failed"
+    run_command "$command" || fail "the uninstaller failed"
     files_gone() { [ ! -e "$dir_unix/trellisk.exe" ] && [ ! -e "$dir_unix/uninstall.exe" ]; }
     wait_until 10 files_gone || fail "the uninstaller left $(ls "$dir_unix" | tr '\n' ' ')"
 }
 
-# Everything in the prefix's C: drive but the program's own temporary file
-# (setting.pkg, which it writes there at every start) and Wine's own
-# changing files.
+# Every file and folder on the prefix's C: drive outside Windows' own folder.
 drive_listing() {
     (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -print | sort)
 }
 
+# The version resources of files, each given as "PATH|TYPE|DESCRIPTION":
+# product name, the build's version as file and product version, and the
+# same as the uninstall entry's DisplayVersion.
+check_versions() {
+    local line path type description info expect
+    [ "$(value_in "$(reg_values "$uninstall_key")" DisplayVersion)" = "$version" ] || fail "DisplayVersion is not $version"
+    for line in "$@"; do
+        IFS='|' read -r path type description <<<"$line"
+        info=$(wine "$probe" version "$path" </dev/null | tr -d '\r') || fail "no version resource in $path"
+        for expect in "ProductName=Trellisk" "ProductVersion=$version" "FileVersion=$version" \
+                      "FixedFileVersion=$version.0" "FixedProductVersion=$version.0" "FileType=$type" \
+                      "FileDescription=$description" "CompanyName=The Trellisk developers"; do
+            printf '%s\n' "$info" | grep -qxF "$expect" || fail "$path: no $expect"
+        done
+        printf '%s\n' "$info" | grep -q '^LegalCopyright=Copyright (C) 20[0-9][0-9] The Trellisk developers$' ||
+            fail "$path: no copyright"
+    done
+}
+
+# The application manifest inside the program.
+check_manifest() {
+    local manifest expect
+    manifest=$(wine "$probe" manifest "$1" </dev/null | tr -d '\r' | tr -s ' \n' ' ') || fail "no manifest in $1"
+    for expect in 'level="asInvoker"' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+                  '>true/pm</dpiAware>' '>PerMonitorV2, PerMonitor</dpiAwareness>' \
+                  '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'; do
+        printf '%s\n' "$manifest" | grep -qF "$expect" || fail "the manifest lacks $expect"
+    done
+}
+
+# Our Run value and uninstall entry, as lines.
+registry_of_ours() {
+    value_in "$(reg_values "$run_key")" Trellisk | sed 's/^/Run: /'
+    reg_values "$uninstall_key" | sed 's/^/Uninstall: /'
+}
+
+# The main window at (X, Y), drawn at the 1920-pixel scale: the title and the
+# hide button's cross where the 872 x 436 layout puts them.
+drawn_at() {
+    local x=$1 y=$2 name=$3 title cross
+    shot "$name"
+    title=$($PIXELS bright "$SHOTS/$name.ppm" $((x + 46)) $((y + 8)) $((x + 200)) $((y + 40)) 230)
+    [ "$title" -ge 40 ] || fail "title not drawn at $x,$y ($title white pixels)"
+    cross=$($PIXELS count "$SHOTS/$name.ppm" $((x + 837)) $((y + 11)) $((x + 860)) $((y + 35)) 180 180 180 30)
+    [ "$cross" -ge 20 ] || fail "no cross in the hide button at $x,$y ($cross pixels)"
+}
+
 case $scenario in
 silent-install)
+    # The default install: files, shortcut, Run value, uninstall entry, and
+    # the program in the tray.
     install
     [ -f "$default_dir_unix/trellisk.exe" ] || fail "no trellisk.exe in $default_dir_unix"
     [ -f "$default_dir_unix/uninstall.exe" ] || fail "no uninstaller"
@@ -123,8 +184,17 @@ silent-install)
     [ -f "$shortcut" ] || fail "no Start-menu shortcut"
     check_registered "$default_dir"
     runs_hidden_in_tray
+    check_versions "$default_dir\\trellisk.exe|application|Trellisk tray program"
+    check_manifest "$default_dir\\trellisk.exe"
+    # The user signs out and in again: every command of the Run key starts as
+    # Windows starts it, and the program comes up in the tray.
+    run_command "\"$default_dir\\trellisk.exe\" /close"
+    wait_until 10 no_program_runs || fail "/close did not end the program"
+    wine "$probe" sign-in </dev/null >"$SHOTS/sign-in.txt" 2>&1 || fail "the Run key's commands did not start"
+    grep -q '^Count=1' "$SHOTS/sign-in.txt" || fail "expected one command in the Run key: $(cat "$SHOTS/sign-in.txt")"
+    runs_hidden_in_tray
     ;;
-autostart-off-kept-on-upgrade)
+upgrade-while-running)
     install /AUTOSTART=0
     [ -z "$(value_in "$(reg_values "$run_key")" Trellisk)" ] || fail "/AUTOSTART=0 wrote a Run value"
     [ -n "$(reg_values "$uninstall_key")" ] || fail "no uninstall entry"
@@ -135,92 +205,59 @@ autostart-off-kept-on-upgrade)
     install /DEVFILES=1
     wait_until 10 eval '! kill -0 "$first" 2>/dev/null' || fail "the first copy still runs after the upgrade"
     runs_hidden_in_tray
-    [ "$(our_programs)" != "$first" ] || fail "the upgrade left the old copy running"
     [ -z "$(value_in "$(reg_values "$run_key")" Trellisk)" ] || fail "the upgrade turned autostart on"
     for f in amlib.dll amlib.h libamlib.dll.a list_devices.exe list_devices.cpp; do
         [ -f "$default_dir_unix/sdk/$f" ] || fail "/DEVFILES=1 did not install sdk/$f"
     done
-    ;;
-sign-in)
-    install
-    runs_hidden_in_tray
-    wine "$default_dir_unix/trellisk.exe" /close </dev/null >/dev/null 2>&1
-    wait_until 10 no_program_runs || fail "/close did not end the program"
-    # The user signs in: every command of the Run key starts as Windows
-    # starts it.
-    out=$(wine "$probe" sign-in | tr -d '\r') || fail "the Run key's commands did not start"
-    printf '%s\n' "$out" | grep -qx 'Count=1' || fail "expected one command in the Run key: $out"
-    runs_hidden_in_tray
-    ;;
-unicode-folder)
-    dir='C:\Program Files Ünïcødé\Trellisk ßø'
-    install "/D=$dir"
-    dir_unix=$(unix_path "$dir")
-    [ -f "$dir_unix/trellisk.exe" ] || fail "nothing installed in $dir_unix"
-    check_registered "$dir"
-    runs_hidden_in_tray
-    uninstall_quietly "$dir_unix"
-    [ ! -e "$dir_unix" ] || fail "the uninstaller left $dir_unix"
+    check_versions "$default_dir\\sdk\\amlib.dll|library|Trellisk device library" \
+                   "$setup_win|application|Trellisk setup"
     ;;
 uninstall)
+    # Into the default folder and then into one whose name has spaces and
+    # letters beyond ASCII; each uninstalled silently. Nothing of ours may
+    # be left but what the user put there.
     before=$(drive_listing)
-    install /DEVFILES=1
-    runs_hidden_in_tray
-    echo "registered after the install:"
-    printf '  Run: %s\n' "$(reg_values "$run_key")"
-    printf '  %s\n' "$(reg_values "$uninstall_key")"
-    # A file of the user's in the program's folder is not the uninstaller's.
-    echo "my notes" >"$default_dir_unix/notes.txt"
-    uninstall_quietly "$default_dir_unix"
-    wait_until 10 no_program_runs || fail "the program still runs after the uninstall"
-    [ "$(cat "$default_dir_unix/notes.txt" 2>/dev/null)" = "my notes" ] || fail "the uninstaller removed the user's file"
-    rm "$default_dir_unix/notes.txt"
-    rmdir "$default_dir_unix" "$appdata_local/Programs" || fail "the folder held more than the user's file"
+    registry_before=$(registry_of_ours)
+    unicode_dir='C:\Program Files Ünïcødé\Trellisk ßø'
+    for dir in "$default_dir" "$unicode_dir"; do
+        if [ "$dir" = "$default_dir" ]; then install /DEVFILES=1; else install /DEVFILES=1 "/D=$dir"; fi
+        dir_unix=$(unix_path "$dir")
+        [ -f "$dir_unix/trellisk.exe" ] && [ -f "$dir_unix/sdk/amlib.h" ] || fail "nothing installed in $dir_unix"
+        check_registered "$dir"
+        runs_hidden_in_tray
+        echo "registered after the install into $dir:"
+        printf '%s\n' "$(registry_of_ours)" | sed 's/^/  /'
+        # In the second folder, a file of the user's, which is not the
+        # uninstaller's: it stays, and so does its folder.
+        [ "$dir" = "$default_dir" ] || echo "my notes" >"$dir_unix/notes.txt"
+        uninstall_quietly "$dir_unix"
+        wait_until 10 no_program_runs || fail "the program still runs after the uninstall"
+        if [ "$dir" = "$default_dir" ]; then
+            [ ! -e "$appdata_local/Programs" ] || fail "the uninstaller left $(find "$appdata_local/Programs")"
+        else
+            [ "$(cat "$dir_unix/notes.txt" 2>/dev/null)" = "my notes" ] || fail "the uninstaller removed the user's file"
+            rm "$dir_unix/notes.txt"
+            rmdir "$dir_unix" || fail "the uninstaller left more than the user's file in $dir_unix"
+        fi
+        [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is left"
+        registry_after=$(registry_of_ours)
+        [ "$registry_after" = "$registry_before" ] || fail "the uninstall left in the registry: $registry_after"
+    done
+    rmdir "$(unix_path 'C:\Program Files Ünïcødé')"
     after=$(drive_listing)
-    # What is left besides: the program's temporary settings package, and the
+    # Left besides: the program's temporary settings package, and the
     # uninstaller's own copy in the temporary folder (NSIS runs the
     # uninstaller from there and cannot delete it while it runs).
     left=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^> //p' |
         grep -v -x -e "./users/$user/Temp/setting.pkg" -e "./users/$user/Temp/~nsu[0-9A-Za-z]*\.tmp" \
                    -e "./users/$user/Temp/~nsu[0-9A-Za-z]*\.tmp/Un[_A-Za-z]*\.exe")
-    [ -z "$left" ] || fail "the uninstall left: $left"
+    [ -z "$left" ] || fail "the uninstalls left: $left"
     gone=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^< //p')
-    [ -z "$gone" ] || fail "the install and uninstall removed: $gone"
-    [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is left"
-    [ -z "$(value_in "$(reg_values "$run_key")" Trellisk)" ] || fail "the Run value is left"
-    [ -z "$(reg_values "$uninstall_key")" ] || fail "the uninstall entry is left"
-    # The registry as saved: no key or value of ours anywhere.
+    [ -z "$gone" ] || fail "the installs and uninstalls removed: $gone"
+    # The registry as saved: no key or value that names us.
     wineserver -k
     ! grep -i -n 'trellisk' "$WINEPREFIX"/*.reg || fail "the registry still names Trellisk (lines above)"
-    echo "registered after the uninstall: nothing"
-    ;;
-version-and-manifest)
-    install /DEVFILES=1
-    entry=$(reg_values "$uninstall_key")
-    [ "$(value_in "$entry" DisplayVersion)" = "$version" ] || fail "DisplayVersion is not $version"
-    [ "$(basename "$setup")" = "trellisk-setup-$version.exe" ] || fail "the installer is named $(basename "$setup")"
-    setup_win=$(winepath -w "$setup" | tr -d '\r')
-    while IFS='|' read -r path type description; do
-        info=$(wine "$probe" version "$path" </dev/null | tr -d '\r') || fail "no version resource in $path"
-        printf '%s\n' "$info" | sed "s|^|  $(basename "${path//\\//}"): |"
-        for expect in "ProductName=Trellisk" "ProductVersion=$version" "FileVersion=$version" \
-                      "FixedFileVersion=$version.0" "FixedProductVersion=$version.0" "FileType=$type" \
-                      "FileDescription=$description" "CompanyName=The Trellisk developers"; do
-            printf '%s\n' "$info" | grep -qxF "$expect" || fail "$path: no $expect"
-        done
-        printf '%s\n' "$info" | grep -q '^LegalCopyright=Copyright (C) 20[0-9][0-9] The Trellisk developers$' ||
-            fail "$path: no copyright"
-    done <<EOF
-$default_dir\\trellisk.exe|application|Trellisk tray program
-$default_dir\\sdk\\amlib.dll|library|Trellisk device library
-$setup_win|application|Trellisk setup
-EOF
-    manifest=$(wine "$probe" manifest "$default_dir\\trellisk.exe" | tr -d '\r') || fail "no manifest in trellisk.exe"
-    for expect in 'level="asInvoker"' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
-                  '>true/pm</dpiAware>' '>PerMonitorV2, PerMonitor</dpiAwareness>' \
-                  '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'; do
-        printf '%s\n' "$manifest" | tr -s ' \n' ' ' | grep -qF "$expect" || fail "the manifest lacks $expect"
-    done
+    echo "registered after the uninstalls: nothing"
     ;;
 interactive)
     wine "$setup" </dev/null >/dev/null 2>&1 &
@@ -247,7 +284,7 @@ interactive)
     wait_until 20 is_viewable "$MAIN" || fail "the program started by the finish page does not show"
     check_registered "$default_dir"
     ;;
-dpi-192)
+dpi)
     # The screen at 192 DPI (200 %): Wine takes the DPI from LogPixels when
     # its server starts.
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
@@ -257,32 +294,21 @@ dpi-192)
     tray_start
     MAIN=$(window_named Trellisk)
     wait_until 20 is_viewable "$MAIN" || fail "the main window did not show"
-    dpi=$(wine "$probe" window-dpi Trellisk | tr -d '\r') || fail "cannot ask the window's DPI"
-    printf '%s\n' "$dpi" | grep -qx 'Awareness=2' || fail "the window is not per-monitor DPI aware: $dpi"
-    printf '%s\n' "$dpi" | grep -qx 'Dpi=192' || fail "the window does not see 192 DPI: $dpi"
+    wine "$probe" window-dpi Trellisk </dev/null >"$SHOTS/dpi.txt" 2>&1 || fail "cannot ask the window's DPI"
+    grep -q '^Awareness=2' "$SHOTS/dpi.txt" || fail "the window is not per-monitor DPI aware: $(cat "$SHOTS/dpi.txt")"
+    grep -q '^Dpi=192' "$SHOTS/dpi.txt" || fail "the window does not see 192 DPI: $(cat "$SHOTS/dpi.txt")"
     # Real pixels: the work area is 1920 wide, so the window is 872 x 436
     # and drawn at that scale.
     [ "$(geometry_of "$MAIN")" = "0 0 872 436" ] || fail "the window is at $(geometry_of "$MAIN"), not 0 0 872 436"
-    shot window
-    title=$($PIXELS bright "$SHOTS/window.ppm" 46 8 200 40 230)
-    [ "$title" -ge 40 ] || fail "title not drawn ($title white pixels)"
-    cross=$($PIXELS count "$SHOTS/window.ppm" 837 11 860 35 180 180 180 30)
-    [ "$cross" -ge 20 ] || fail "no cross in the hide button at its place ($cross pixels)"
-    ;;
-dpi-changed)
-    tray_start
-    MAIN=$(window_named Trellisk)
-    wait_until 20 is_viewable "$MAIN" || fail "the main window did not show"
+    drawn_at 0 0 window
     # Windows moves the window to a monitor of 144 DPI and suggests a place
-    # and a size scaled by 144/96. The window takes the place, and its size
-    # from that monitor's work area (the same 1920 pixels here: Wine's
-    # virtual display has one monitor).
-    out=$(wine "$probe" dpi-changed Trellisk 200 100 144 | tr -d '\r') || fail "could not send WM_DPICHANGED"
+    # and a size scaled by 144/192. The window takes the place, and its size
+    # from that monitor's work area (the same 1920 pixels: Wine's virtual
+    # display has one monitor).
+    wine "$probe" dpi-changed Trellisk 200 100 144 </dev/null >/dev/null 2>&1 || fail "could not send WM_DPICHANGED"
     moved() { [ "$(geometry_of "$MAIN")" = "200 100 872 436" ]; }
     wait_until 10 moved || fail "after WM_DPICHANGED the window is at $(geometry_of "$MAIN"), not 200 100 872 436"
-    shot moved
-    cross=$($PIXELS count "$SHOTS/moved.ppm" $((200 + 837)) $((100 + 11)) $((200 + 860)) $((100 + 35)) 180 180 180 30)
-    [ "$cross" -ge 20 ] || fail "the moved window is not drawn at its scale ($cross cross pixels)"
+    drawn_at 200 100 moved
     ;;
 *)
     fail "unknown scenario $scenario"

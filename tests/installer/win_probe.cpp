@@ -3,8 +3,14 @@
 //   win_probe version FILE          the version resource (GetFileVersionInfoW)
 //   win_probe manifest FILE         the application manifest resource, as is
 //   win_probe window-dpi TITLE      DPI awareness and DPI of a top-level window
+//   win_probe reg KEY               the values of an HKCU key, one NAME<TAB>VALUE
+//                                   line each, in UTF-8 (nothing when the key is
+//                                   missing); numbers as 0x...
 //   win_probe sign-in               starts every command of HKCU's Run key as
 //                                   Windows does when the user signs in
+//   win_probe run "COMMAND LINE"    starts the command line as it is (as the
+//                                   shell starts an uninstall string) and
+//                                   waits for it; its exit code is ours
 //   win_probe dpi-changed TITLE X Y DPI
 //                                   sends the window WM_DPICHANGED for DPI with
 //                                   the rectangle Windows would suggest at (X, Y)
@@ -99,6 +105,45 @@ int PrintWindowDpi(const wchar_t* title) {
     return 0;
 }
 
+void PrintUtf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
+                        nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// "reg query" writes through the console's code page, which has no room for
+// every letter of a path; this prints them all.
+int PrintRegistryKey(const wchar_t* path) {
+    std::wstring subkey = path;
+    if (subkey.rfind(L"HKCU\\", 0) != 0) return Fail(L"only HKCU keys:", path);
+    subkey.erase(0, 5);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = 256, type = 0;
+        std::vector<BYTE> data(8192);
+        DWORD size = static_cast<DWORD>(data.size() - sizeof(wchar_t));
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+        std::wstring line = std::wstring(name) + L"\t";
+        if (type == REG_SZ || type == REG_EXPAND_SZ) {
+            line += reinterpret_cast<const wchar_t*>(data.data());
+        } else if (type == REG_DWORD && size == 4) {
+            wchar_t number[16];
+            std::swprintf(number, 16, L"0x%lx", *reinterpret_cast<const DWORD*>(data.data()));
+            line += number;
+        } else {
+            line += L"(type " + std::to_wstring(type) + L")";
+        }
+        PrintUtf8(line + L"\n");
+    }
+    RegCloseKey(key);
+    return 0;
+}
+
 // As Explorer does at sign-in: each value's command, environment variables
 // expanded, started with CreateProcessW, which splits program and arguments
 // by the quotes.
@@ -134,6 +179,23 @@ int SignIn() {
     RegCloseKey(key);
     std::wprintf(L"Count=%d\n", started);
     return 0;
+}
+
+// The command line goes to CreateProcessW untouched: NSIS reads "/D=" only
+// unquoted and last, which an argument vector cannot express.
+int Run(const wchar_t* commandLine) {
+    std::wstring command = commandLine;
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return Fail(L"could not start", commandLine);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
 }
 
 // The rectangle travels as a pointer: it is written into the window's
@@ -176,10 +238,12 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"version" && argc == 3) return PrintVersion(argv[2]);
     if (command == L"manifest" && argc == 3) return PrintManifest(argv[2]);
     if (command == L"window-dpi" && argc == 3) return PrintWindowDpi(argv[2]);
+    if (command == L"reg" && argc == 3) return PrintRegistryKey(argv[2]);
     if (command == L"sign-in" && argc == 2) return SignIn();
+    if (command == L"run" && argc == 3) return Run(argv[2]);
     if (command == L"dpi-changed" && argc == 6)
         return SendDpiChanged(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
-    std::fputws(L"usage: win_probe version FILE | manifest FILE | window-dpi TITLE | sign-in |"
-                L" dpi-changed TITLE X Y DPI\n", stderr);
+    std::fputws(L"usage: win_probe version FILE | manifest FILE | window-dpi TITLE | reg KEY | sign-in |"
+                L" run \"COMMAND LINE\" | dpi-changed TITLE X Y DPI\n", stderr);
     return 2;
 }
