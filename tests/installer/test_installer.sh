@@ -261,24 +261,25 @@ uninstall)
     ;;
 interactive)
     wine "$setup" </dev/null >/dev/null 2>&1 &
-    page=$(window_named 'Trellisk Setup')
+    page=$(timeout 20 xdotool search --sync --name '^Trellisk Setup' 2>/dev/null | head -n 1)
     [ -n "$page" ] || fail "no installer window"
     wait_until 20 is_viewable "$page" || fail "the installer window did not show"
-    sleep 0.5
+    sleep 1
     read -r px py pw ph < <(geometry_of "$page")
     shot components
     pnmcut "$px" "$py" "$pw" "$ph" <"$SHOTS/components.ppm" | pnmtopng -compression 9 >"$SHOTS/installer.png"
     # The components page: the program, "Start with Windows" checked, the
-    # developer files not. Next, Install, and Finish with "Start Trellisk
-    # now" checked: Enter presses the default button on every page.
-    xdotool mousemove $((px + pw / 2)) $((py + 10))
-    for step in next install; do
-        xdotool key --window "$page" Return
-        sleep 0.5
-    done
+    # developer files not. Then Next, Install, and Finish with "Start
+    # Trellisk now" checked: Enter presses the default button of each page.
+    xdotool mousemove $((px + pw / 2)) $((py + 5)) click 1
+    xdotool key Return
+    sleep 1
+    shot directory
+    xdotool key Return
     wait_until 20 eval '[ -f "$default_dir_unix/uninstall.exe" ]' || fail "the install did not run"
     sleep 1
-    xdotool key --window "$page" Return
+    shot finish
+    xdotool key Return
     MAIN=$(window_named Trellisk)
     [ -n "$MAIN" ] || fail "the finish page started no program"
     wait_until 20 is_viewable "$MAIN" || fail "the program started by the finish page does not show"
