@@ -63,8 +63,8 @@ packages=(
     # the tray program's fonts under Wine (scripts/wine-fonts.sh): a metric
     # twin of Arial, and a family with Chinese glyphs for the menu
     fonts-liberation fonts-wqy-microhei
-    # the Windows installer (makensis)
-    nsis
+    # the Windows installer (makensis); its tests find the program with pgrep
+    nsis procps
 )
 
 apt_opts=(-y -q -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=600)
