@@ -4,7 +4,7 @@
 #   test_installer.sh SCENARIO SETUP_EXE PROBE_EXE VERSION WORK_DIR TRELLISK_EXE
 # PROBE_EXE is tests/installer/win_probe.cpp; TRELLISK_EXE the built program,
 # which the DPI scenario runs without installing it.
-set -u
+set -u -o pipefail
 scenario=$1 setup=$(realpath "$2") probe=$(realpath "$3") version=$4 work=$(realpath -m "$5")
 export TRAY_EXE=$(realpath "$6")
 # Wine turns arguments into UTF-16 by the locale: the folder with letters
