@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the tray program under Wine, in a 1920 x 1080
 # virtual display: the main window (docs/images/main-window.png) and the open
-# tray menu beside Wine's tray window (docs/images/tray-menu.png).
+# tray menu beside Wine's tray window (docs/images/tray-menu.png), and the
+# installer's components page (docs/images/installer.png).
 #   bash scripts/screenshots.sh       (after a Windows build in build/win)
 set -eu
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,3 +38,16 @@ sleep 0.5
 shot menu
 crop menu 0 0 $((mx + mw + 20)) $((my + mh + 20)) "$out/tray-menu.png"
 echo "wrote $out/main-window.png and $out/tray-menu.png"
+
+# The installer's components page (docs/images/installer.png), taken by the
+# installer test that clicks through an interactive install.
+harness_stop
+setup=$(ls "$repo"/build/win/dist/trellisk-setup-*.exe 2>/dev/null | head -n 1)
+[ -n "$setup" ] || fail "no installer in build/win/dist: build the Windows program first"
+version=${setup##*/trellisk-setup-}
+version=${version%.exe}
+bash "$repo/tests/installer/test_installer.sh" interactive "$setup" "$repo/build/win/bin/win_probe.exe" \
+    "$version" "$repo/build/win/screenshots/installer" "$TRAY_EXE" >/dev/null ||
+    fail "the interactive install did not go through"
+cp "$repo/build/win/screenshots/installer/shots/interactive/installer.png" "$out/installer.png"
+echo "wrote $out/installer.png"

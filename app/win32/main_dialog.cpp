@@ -200,9 +200,6 @@ bool CRovuZUDidoDlg::Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_ERASEBKGND:
         result = 1;
         return true;
-    case WM_DPICHANGED:
-        OnDpiChanged(*reinterpret_cast<const RECT*>(lp));
-        return true;
     case WM_COMMAND:
         return OnCommand(LOWORD(wp));
     case WM_CLOSE:
@@ -230,6 +227,9 @@ bool CRovuZUDidoDlg::Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_DEVICECHANGE:
         SignalHidDevices(plat::ActiveHidBus(), HidSignal::DevicesChanged);
         return false;
+    case WM_DPICHANGED:
+        OnDpiChanged(*reinterpret_cast<const RECT*>(lp));
+        return true;
     default:
         return false;
     }
