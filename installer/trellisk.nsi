@@ -245,6 +245,24 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
+; NSIS runs the uninstaller from a copy in a folder of its own under the
+; temporary folder ($TEMP\~nsuN.tmp\Un.exe), which cannot delete itself while
+; it runs; it asks for the copy to go at the next restart, which needs
+; administrator rights. A hidden command deletes that copy and its folder as
+; soon as this process has let go of them (tried once a second, for at most a
+; minute). Only that one file, and the folder only when it is then empty.
+Function un.onUninstSuccess
+  ${GetFileName} "$EXEDIR" $0
+  StrCpy $0 $0 4
+  ${GetParent} "$EXEDIR" $1
+  ${If} $0 == "~nsu"
+  ${AndIf} $1 == $TEMP
+    ; The command's working folder must not be the one it removes.
+    SetOutPath "$TEMP"
+    ExecShell "" "$SYSDIR\cmd.exe" '/c for /l %i in (1,1,60) do @(ping -n 2 127.0.0.1 >nul & del /f /q "$EXEPATH" 2>nul & rmdir "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' SW_HIDE
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
   Call un.EndRunningCopy
   Push "$INSTDIR\${PROGRAM}"

@@ -119,6 +119,9 @@ uninstall_quietly() {
     run_command "$command" || fail "the uninstaller failed"
     files_gone() { [ ! -e "$dir_unix/trellisk.exe" ] && [ ! -e "$dir_unix/uninstall.exe" ]; }
     wait_until 10 files_gone || fail "the uninstaller left $(ls "$dir_unix" | tr '\n' ' ')"
+    # Then its own copy in the temporary folder goes.
+    copy_gone() { ! compgen -G "$WINEPREFIX/drive_c/users/$user/Temp/~nsu*" >/dev/null; }
+    wait_until 15 copy_gone || fail "the uninstaller's copy stays: $(ls "$WINEPREFIX/drive_c/users/$user/Temp")"
 }
 
 # Every file and folder on the prefix's C: drive outside Windows' own folder.
@@ -245,12 +248,10 @@ uninstall)
     done
     rmdir "$(unix_path 'C:\Program Files Ünïcødé')"
     after=$(drive_listing)
-    # Left besides: the program's temporary settings package, and the
-    # uninstaller's own copy in the temporary folder (NSIS runs the
-    # uninstaller from there and cannot delete it while it runs).
+    # Left besides: the program's temporary settings package, which it
+    # writes at every start.
     left=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^> //p' |
-        grep -v -x -e "./users/$user/Temp/setting.pkg" -e "./users/$user/Temp/~nsu[0-9A-Za-z]*\.tmp" \
-                   -e "./users/$user/Temp/~nsu[0-9A-Za-z]*\.tmp/Un[_A-Za-z]*\.exe")
+        grep -v -x -e "./users/$user/Temp/setting.pkg")
     [ -z "$left" ] || fail "the uninstalls left: $left"
     gone=$(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") | sed -n 's/^< //p')
     [ -z "$gone" ] || fail "the installs and uninstalls removed: $gone"
