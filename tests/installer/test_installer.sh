@@ -316,4 +316,8 @@ dpi)
     fail "unknown scenario $scenario"
     ;;
 esac
+# A passing scenario's prefix goes (some 600 MB); a failing one's stays to be
+# looked at. The base prefix stays for the next scenario.
+harness_stop
+rm -rf "$prefix"
 echo "PASS: $scenario"
