@@ -7,6 +7,7 @@
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/scroll_rules.h"
+#include "devicelib/core/user_scroll_rules.h"
 #include "platform/input.h"
 #include "platform/windows.h"
 
@@ -51,7 +52,8 @@ bool IsAncestor(WindowHandle ancestor, WindowHandle window) {
 // Everything one step looks at, with class names read once when a rule first asks.
 class Step {
 public:
-    Step(int direction, const std::u16string& foregroundClass) : direction_(direction) {
+    Step(int direction, const std::u16string& foregroundClass, const UserScrollRules* userRules)
+        : direction_(direction), userRules_(userRules) {
         classes_[Index(ClassOf::Foreground)] = foregroundClass;
         foreground_ = plat::ForegroundWindow();
         plat::CursorPosition(cursor_);
@@ -101,12 +103,21 @@ private:
 
     void ChooseTarget();
     void FocusOwnsStep();
+    WindowHandle UserWindow(ClassOf whose);
+    bool UserRuleHolds(const UserScrollRule& rule);
+    const UserScrollRule* FirstUserRule();
+    void ApplyUserRule(const UserScrollRule& rule);
     void SendToTarget();
     void DragPan();
     void PostPairToReceiver();
 
     const int direction_;
+    const UserScrollRules* const userRules_;
     std::array<std::optional<std::u16string>, 7> classes_;
+    // What the user's rules read of the windows, once each: class names and executables.
+    std::array<std::optional<std::u16string>, 7> userClasses_, userApps_;
+    WindowHandle userTarget_ = 0;  // the target, or the window under the cursor when there is none
+    bool focusOwnsStep_ = false;   // the focus window owns the step: its rows run after the user's
     WindowHandle foreground_ = 0, underCursor_ = 0, focus_ = 0;
     plat::Point cursor_;
     WindowHandle scrollWindow_ = 0;  // the recorded scroll window
@@ -121,6 +132,11 @@ void Step::Run() {
         scrollWindow_ = FindHorizontalScrollBar(parent ? parent : focus_);
     }
     ChooseTarget();
+    if (const UserScrollRule* rule = FirstUserRule()) {
+        ApplyUserRule(*rule);
+        return;
+    }
+    if (focusOwnsStep_) FocusOwnsStep();
     classes_[Index(ClassOf::Target)].reset();  // the target is settled now: read its class afresh
     if (!target_) {
         // No target left: the window under the cursor gets the pair.
@@ -134,7 +150,7 @@ void Step::ChooseTarget() {
     target_ = focus_;
     if (scrollWindow_ && IsAncestor(focus_, scrollWindow_)) {
         scrollBarArg_ = scrollWindow_;
-        FocusOwnsStep();
+        focusOwnsStep_ = true;
         return;
     }
     if (scrollWindow_) {
@@ -146,7 +162,7 @@ void Step::ChooseTarget() {
     scrollWindow_ = focus_;
     classes_[Index(ClassOf::ScrollBar)].reset();
     if (focus_) {
-        FocusOwnsStep();
+        focusOwnsStep_ = true;
         return;
     }
     target_ = FirstRule(RuleStage::NoFocus) == RuleAction::TargetUnderCursor ? underCursor_ : 0;
@@ -157,6 +173,90 @@ void Step::FocusOwnsStep() {
     const int delta = direction_ < 0 ? kWheelNotch : -kWheelNotch;
     Post(scrollWindow_, plat::kMsgMouseWheel, WordPair(plat::kKeyStateControl, delta), 0);
     target_ = 0;
+}
+
+// The user's rules look at the window that the step would reach: the target,
+// or with none the window under the cursor, which then gets the pair.
+WindowHandle Step::UserWindow(ClassOf whose) {
+    switch (whose) {
+    case ClassOf::Target: return userTarget_;
+    case ClassOf::TargetParent: return userTarget_ ? plat::ParentWindow(userTarget_) : 0;
+    default: return WindowOf(whose);
+    }
+}
+
+bool Step::UserRuleHolds(const UserScrollRule& rule) {
+    const std::size_t i = Index(rule.whose);
+    if (!rule.app.empty()) {
+        std::optional<std::u16string>& app = userApps_[i];
+        if (!app) {
+            std::u16string path;
+            const WindowHandle w = UserWindow(rule.whose);
+            app = w && plat::ProcessImagePath(plat::WindowProcessId(w), path) ? ExecutableName(path) : u"";
+        }
+        if (*app != rule.app) return false;
+    }
+    if (!rule.className.empty()) {
+        std::optional<std::u16string>& cls = userClasses_[i];
+        if (!cls) {
+            if (rule.whose == ClassOf::Foreground) {
+                cls = ClassName(ClassOf::Foreground);  // as the foreground hook stored it
+            } else {
+                const WindowHandle w = UserWindow(rule.whose);
+                cls = w ? plat::WindowClassName(w, kClassChars) : std::u16string();
+            }
+        }
+        if (!ClassMatches(*cls, rule.match, rule.className.c_str())) return false;
+    }
+    return true;
+}
+
+const UserScrollRule* Step::FirstUserRule() {
+    if (!userRules_ || userRules_->empty()) return nullptr;
+    userTarget_ = target_ ? target_ : plat::WindowAtPoint(cursor_);
+    for (const UserScrollRule& rule : *userRules_)
+        if (UserRuleHolds(rule)) return &rule;
+    return nullptr;
+}
+
+void Step::ApplyUserRule(const UserScrollRule& rule) {
+    const int direction = rule.reverse ? -direction_ : direction_;
+    const WindowHandle to = userTarget_;
+    // A wheel notch turned towards the user scrolls right, as the built-in rows send it.
+    const int downIsRight = direction < 0 ? kWheelNotch : -kWheelNotch;
+    switch (rule.action) {
+    case UserScrollAction::HScroll: {
+        WindowHandle receiver = to;
+        WindowHandle bar = target_ ? scrollBarArg_ : scrollWindow_;
+        if (target_)
+            if (const WindowHandle parent = scrollBarArg_ ? plat::ParentWindow(scrollBarArg_) : 0) receiver = parent;
+        const std::uintptr_t line = direction < 0 ? plat::kScrollLineLeft : plat::kScrollLineRight;
+        for (int i = 0; i < rule.lines; ++i) Post(receiver, plat::kMsgHScroll, line, static_cast<std::intptr_t>(bar));
+        Post(receiver, plat::kMsgHScroll, plat::kScrollEnd, static_cast<std::intptr_t>(bar));
+        return;
+    }
+    case UserScrollAction::HorizontalWheel:
+        for (int i = 0; i < rule.lines; ++i)
+            Post(to, plat::kMsgMouseHWheel, WordPair(0, -downIsRight), PointParam(cursor_));
+        return;
+    case UserScrollAction::ShiftWheel:
+    case UserScrollAction::CtrlWheel: {
+        const std::uint32_t keys =
+            rule.action == UserScrollAction::ShiftWheel ? plat::kKeyStateShift : plat::kKeyStateControl;
+        for (int i = 0; i < rule.lines; ++i)
+            Post(to, plat::kMsgMouseWheel, WordPair(keys, downIsRight), PointParam(cursor_));
+        return;
+    }
+    case UserScrollAction::DragPan: {
+        plat::Point p = cursor_;
+        plat::ScreenToClient(to, p);
+        Post(to, plat::kMsgMouseMove, plat::kKeyStateMiddleButton, PointParam(p));
+        p.x += (direction > 0 ? kDragPanPixels : -kDragPanPixels) * rule.lines;
+        Post(to, plat::kMsgMouseMove, plat::kKeyStateMiddleButton, PointParam(p));
+        return;
+    }
+    case UserScrollAction::Ignore: return;
+    }
 }
 
 void Step::SendToTarget() {
@@ -224,7 +324,9 @@ plat::WindowHandle FindHorizontalScrollBar(plat::WindowHandle root) {
 
 void ScrollOneStep(int direction, const std::u16string& foregroundClass) {
     if (direction == 0) return;
-    Step(direction < 0 ? -1 : 1, foregroundClass).Run();
+    // The step keeps the rules it began with, whatever the user sets meanwhile.
+    const std::shared_ptr<const UserScrollRules> rules = CurrentUserScrollRules();
+    Step(direction < 0 ? -1 : 1, foregroundClass, rules.get()).Run();
 }
 
 bool RunScrollPass() {
