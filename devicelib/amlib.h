@@ -353,6 +353,14 @@ AMLIB_API void AMLIB_CALL AM_SetSlowDown(unsigned int uniqueId, float factor);
  * and the previous rules stay in force. A step in progress keeps the rules it
  * began with. */
 AMLIB_API int AMLIB_CALL AM_SetScrollRules(const char* utf8Json, char* error, int errorSize);
+/* Addition: what a step to the right (direction 1) or left (-1) would do now
+ * in the window the user works in, without posting anything: UTF-8 JSON with
+ * "foreground", "focus" and "underCursor" (each "window", "classChain" from
+ * the window to its top-level window, and "app"), "rules" (the user rule by
+ * its number, or the built-in rows, that decided) and "messages" ("window",
+ * "class", "message", "wParam", "lParam"). Returns the text's length; writes
+ * at most size - 1 bytes and a terminator. 0 for direction 0. */
+AMLIB_API int AMLIB_CALL AM_ExplainScrollStep(int direction, char* utf8Json, int size);
 
 /* Device list and queries. Records come back by value, all zero when nothing
  * is found (uniqueId 0). Two names are spelt "Uinque", letter for letter. */

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
@@ -30,18 +31,6 @@ std::intptr_t PointParam(plat::Point p) {
     return static_cast<std::intptr_t>(static_cast<std::int32_t>(WordPair(static_cast<std::uint16_t>(p.x), p.y)));
 }
 
-void Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
-    // A null window would post to the worker's own queue, which nobody reads.
-    if (window) plat::PostWindowMessage(window, msg, wParam, lParam);
-}
-
-void PostLineAndEnd(WindowHandle window, int direction, WindowHandle scrollBar) {
-    const std::uintptr_t line = direction < 0 ? plat::kScrollLineLeft : plat::kScrollLineRight;
-    const auto lParam = static_cast<std::intptr_t>(scrollBar);
-    Post(window, plat::kMsgHScroll, line, lParam);
-    Post(window, plat::kMsgHScroll, plat::kScrollEnd, lParam);
-}
-
 bool IsAncestor(WindowHandle ancestor, WindowHandle window) {
     if (!ancestor) return false;
     for (WindowHandle w = plat::ParentWindow(window); w; w = plat::ParentWindow(w))
@@ -52,8 +41,9 @@ bool IsAncestor(WindowHandle ancestor, WindowHandle window) {
 // Everything one step looks at, with class names read once when a rule first asks.
 class Step {
 public:
-    Step(int direction, const std::u16string& foregroundClass, const UserScrollRules* userRules)
-        : direction_(direction), userRules_(userRules) {
+    Step(int direction, const std::u16string& foregroundClass, const UserScrollRules* userRules,
+         ScrollStepTrace* trace = nullptr)
+        : direction_(direction), userRules_(userRules), trace_(trace) {
         classes_[Index(ClassOf::Foreground)] = foregroundClass;
         foreground_ = plat::ForegroundWindow();
         plat::CursorPosition(cursor_);
@@ -92,8 +82,29 @@ private:
     // The action of the first row of the stage whose tests hold.
     std::optional<RuleAction> FirstRule(RuleStage stage) {
         for (const ClassRule& r : ClassRules())
-            if (r.stage == stage && Holds(r.when) && Holds(r.andWhen)) return r.action;
+            if (r.stage == stage && Holds(r.when) && Holds(r.andWhen)) {
+                Note(r);
+                return r.action;
+            }
         return std::nullopt;
+    }
+
+    void Note(const ClassRule& row) {
+        if (trace_) trace_->rules.push_back(std::string("built-in: ") + row.description);
+    }
+
+    void Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+        // A null window would post to the worker's own queue, which nobody reads.
+        if (!window) return;
+        if (trace_) trace_->messages.push_back({window, msg, wParam, lParam});
+        else plat::PostWindowMessage(window, msg, wParam, lParam);
+    }
+
+    void PostLineAndEnd(WindowHandle window, int direction, WindowHandle scrollBar) {
+        const std::uintptr_t line = direction < 0 ? plat::kScrollLineLeft : plat::kScrollLineRight;
+        const auto lParam = static_cast<std::intptr_t>(scrollBar);
+        Post(window, plat::kMsgHScroll, line, lParam);
+        Post(window, plat::kMsgHScroll, plat::kScrollEnd, lParam);
     }
 
     void FindFocus() {
@@ -113,6 +124,7 @@ private:
 
     const int direction_;
     const UserScrollRules* const userRules_;
+    ScrollStepTrace* const trace_;  // a dry run: the messages are written down, not posted
     std::array<std::optional<std::u16string>, 7> classes_;
     // What the user's rules read of the windows, once each: class names and executables.
     std::array<std::optional<std::u16string>, 7> userClasses_, userApps_;
@@ -132,6 +144,7 @@ void Step::Run() {
         scrollWindow_ = FindHorizontalScrollBar(parent ? parent : focus_);
     }
     ChooseTarget();
+    if (trace_) trace_->focus = focus_, trace_->underCursor = underCursor_, trace_->foreground = foreground_;
     if (const UserScrollRule* rule = FirstUserRule()) {
         ApplyUserRule(*rule);
         return;
@@ -214,8 +227,12 @@ bool Step::UserRuleHolds(const UserScrollRule& rule) {
 const UserScrollRule* Step::FirstUserRule() {
     if (!userRules_ || userRules_->empty()) return nullptr;
     userTarget_ = target_ ? target_ : plat::WindowAtPoint(cursor_);
-    for (const UserScrollRule& rule : *userRules_)
-        if (UserRuleHolds(rule)) return &rule;
+    for (std::size_t i = 0; i < userRules_->size(); ++i) {
+        const UserScrollRule& rule = (*userRules_)[i];
+        if (!UserRuleHolds(rule)) continue;
+        if (trace_) trace_->rules.push_back("user rule " + std::to_string(i + 1) + ": " + DescribeUserRule(rule));
+        return &rule;
+    }
     return nullptr;
 }
 
@@ -264,6 +281,7 @@ void Step::SendToTarget() {
     ClassName(ClassOf::TargetParent);  // both are read before any row changes the target
     for (const ClassRule& r : ClassRules()) {
         if (r.stage != RuleStage::TargetMessage || !Holds(r.when) || !Holds(r.andWhen)) continue;
+        Note(r);
         switch (r.action) {
         case RuleAction::DragPan:
             DragPan();
@@ -327,6 +345,14 @@ void ScrollOneStep(int direction, const std::u16string& foregroundClass) {
     // The step keeps the rules it began with, whatever the user sets meanwhile.
     const std::shared_ptr<const UserScrollRules> rules = CurrentUserScrollRules();
     Step(direction < 0 ? -1 : 1, foregroundClass, rules.get()).Run();
+}
+
+ScrollStepTrace ExplainScrollStep(int direction, const std::u16string& foregroundClass) {
+    ScrollStepTrace trace;
+    if (direction == 0) return trace;
+    const std::shared_ptr<const UserScrollRules> rules = CurrentUserScrollRules();
+    Step(direction < 0 ? -1 : 1, foregroundClass, rules.get(), &trace).Run();
+    return trace;
 }
 
 bool RunScrollPass() {

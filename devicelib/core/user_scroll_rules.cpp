@@ -50,53 +50,6 @@ private:
     const char* base_;
 };
 
-std::u16string Utf8ToUtf16(const std::string& s) {
-    // The JSON reader has already refused malformed UTF-8.
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = c;
-        int extra = 0;
-        if (c >= 0xF0) cp = c & 0x07, extra = 3;
-        else if (c >= 0xE0) cp = c & 0x0F, extra = 2;
-        else if (c >= 0xC0) cp = c & 0x1F, extra = 1;
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(const std::u16string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size()) cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
 template <typename E>
 struct Named {
     const char* name;
@@ -246,8 +199,8 @@ private:
     bool Text(const std::string& v) {
         if (key_ == "app" || key_ == "class") {
             if (v.empty()) return Fail("\"" + key_ + "\" is empty");
-            if (key_ == "app") rule_.app = ToLower(Utf8ToUtf16(v));
-            else rule_.className = Utf8ToUtf16(v);
+            if (key_ == "app") rule_.app = ToLower(FromUtf8(v));
+            else rule_.className = FromUtf8(v);
             return true;
         }
         if (key_ == "match")
@@ -381,10 +334,10 @@ std::u16string ExecutableName(const std::u16string& imagePath) {
 
 std::string DescribeUserRule(const UserScrollRule& r) {
     std::string out;
-    if (!r.app.empty()) out += "app \"" + Utf16ToUtf8(r.app) + "\"";
+    if (!r.app.empty()) out += "app \"" + ToUtf8(r.app) + "\"";
     if (!r.className.empty()) {
         if (!out.empty()) out += ", ";
-        out += "class \"" + Utf16ToUtf8(r.className) + "\" (" + NameOf(kMatches, r.match) + ")";
+        out += "class \"" + ToUtf8(r.className) + "\" (" + NameOf(kMatches, r.match) + ")";
     }
     out += std::string(" of the ") + NameOf(kWhose, r.whose) + " window: " + NameOf(kActions, r.action);
     if (r.lines != 1) out += " x" + std::to_string(r.lines);

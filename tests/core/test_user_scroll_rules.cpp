@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "devicelib/amlib.h"
@@ -256,6 +257,47 @@ TEST(UserScrollRules, DescribesARuleInWords) {
     ASSERT_TRUE(p.rules);
     EXPECT_EQ(amlib::DescribeUserRule(p.rules->front()),
               "app \"app.exe\", class \"Ed\" (prefix) of the target window: ctrlWheel x2, reversed");
+}
+
+// The explanation names the windows, the rule that decided and the messages
+// a step would post, and posts nothing.
+TEST(UserScrollRules, ExplainsAStepWithoutPostingIt) {
+    sim::AddProcess(kAppProcess, u"C:\\Program Files\\App\\App.exe");
+    Desk desk;
+    desk.Cursor({700, 600});
+    EditApp(desk);
+    ASSERT_EQ(Set(R"([{"app": "x.exe", "action": "ignore"}, {"class": "Edit", "action": "ctrlWheel"}])"), "");
+    const std::size_t before = sim::PostedMessages().size();
+    char text[4096];
+    const int length = AM_ExplainScrollStep(R, text, sizeof text);
+    ASSERT_GT(length, 0);
+    ASSERT_LT(length, static_cast<int>(sizeof text));
+    EXPECT_EQ(PostedSince(before).size(), 0u);
+    const auto j = nlohmann::json::parse(text);
+    EXPECT_EQ(j["focus"]["classChain"], nlohmann::json::array({"Edit", "AppFrame"}));
+    EXPECT_EQ(j["focus"]["app"], "app.exe");
+    EXPECT_EQ(j["underCursor"]["window"], desk["app"]);
+    ASSERT_EQ(j["rules"].size(), 1u);
+    EXPECT_EQ(j["rules"][0], "user rule 2: class \"Edit\" (exact) of the target window: ctrlWheel");
+    ASSERT_EQ(j["messages"].size(), 1u);
+    EXPECT_EQ(j["messages"][0]["message"], "WM_MOUSEWHEEL");
+    EXPECT_EQ(j["messages"][0]["window"], desk["edit"]);
+    EXPECT_EQ(j["messages"][0]["wParam"], 0xFF880008u);
+
+    // Built-in rows by their description; a short buffer is cut and terminated.
+    ASSERT_EQ(Set(nullptr), "");
+    desk.Child("bar", "app", u"ScrollBar", {0, 580, 800, 600});
+    AM_ExplainScrollStep(L, text, sizeof text);
+    const auto k = nlohmann::json::parse(text);
+    EXPECT_EQ(k["rules"], nlohmann::json::array({"built-in: a scroll bar beside the focus window: its parent takes the step"}));
+    ASSERT_EQ(k["messages"].size(), 2u);
+    EXPECT_EQ(k["messages"][0]["window"], desk["app"]);
+    EXPECT_EQ(k["messages"][0]["wParam"], 0u);
+    EXPECT_EQ(k["messages"][0]["lParam"], desk["bar"]);
+    char small[8];
+    EXPECT_EQ(AM_ExplainScrollStep(L, small, sizeof small), static_cast<int>(std::strlen(text)));
+    EXPECT_EQ(std::strlen(small), sizeof small - 1);
+    EXPECT_EQ(AM_ExplainScrollStep(0, text, sizeof text), 0);
 }
 
 // A step keeps the rules it began with: while another thread swaps two rule
