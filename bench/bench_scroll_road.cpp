@@ -1,11 +1,13 @@
 // The road of one tilt in the simulated build: a raw tilt block handed to the
 // raw-input dispatch until the scroll worker has posted the step's first message
 // to the focus window. Reports the median and the 99th percentile of the
-// single steps, in microseconds.
+// single steps, in microseconds; once with the built-in rows alone and once
+// with 100 user rules before them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "devicelib/amlib.h"
@@ -37,6 +39,7 @@ void SetUpOnce() {
     frame.style = plat::kStyleOverlappedWindow | plat::kStyleVisible;
     frame.rect = {100, 100, 900, 700};
     frame.processId = 40;
+    sim::AddProcess(40, u"C:\\Program Files\\App\\App.exe");
     const plat::WindowHandle app = sim::CreateWindow(frame);
     sim::WindowSpec edit;
     edit.className = u"Edit";
@@ -53,7 +56,19 @@ void SetUpOnce() {
     plat::SetCursorPosition({400, 300});
 }
 
-void BM_TiltToScrollMessage(benchmark::State& state) {
+// The user's rules that match none of the bench's windows: half by
+// executable, half by class, so each step reads both once and compares all.
+std::string HundredRulesThatMatchNothing() {
+    std::string json = "[";
+    for (int i = 0; i < 100; ++i) {
+        if (i) json += ",";
+        json += i % 2 ? R"({"app": "program)" + std::to_string(i) + R"(.exe", "action": "horizontalWheel"})"
+                      : R"({"class": "Class)" + std::to_string(i) + R"(", "match": "prefix", "action": "ctrlWheel"})";
+    }
+    return json + "]";
+}
+
+void MeasureTiltToScrollMessage(benchmark::State& state) {
     SetUpOnce();
     plat::RawInputBlock block;
     block.type = plat::RawInputType::Mouse;
@@ -83,7 +98,24 @@ void BM_TiltToScrollMessage(benchmark::State& state) {
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     state.counters["steps"] = static_cast<double>(micros.size());
 }
+void BM_TiltToScrollMessage(benchmark::State& state) {
+    AM_SetScrollRules(nullptr, nullptr, 0);
+    MeasureTiltToScrollMessage(state);
+}
 BENCHMARK(BM_TiltToScrollMessage)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The same road with 100 user rules tried before the built-in rows.
+void BM_TiltToScrollMessageWith100UserRules(benchmark::State& state) {
+    const std::string rules = HundredRulesThatMatchNothing();
+    char error[200];
+    if (AM_SetScrollRules(rules.c_str(), error, sizeof error) != 1) {
+        state.SkipWithError(error);
+        return;
+    }
+    MeasureTiltToScrollMessage(state);
+    AM_SetScrollRules(nullptr, nullptr, 0);
+}
+BENCHMARK(BM_TiltToScrollMessageWith100UserRules)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -341,6 +341,27 @@ AMLIB_API void AMLIB_CALL AM_SetSimpleMode(int mask);
 AMLIB_API void AMLIB_CALL AM_SetSlowdoenModifier(int modifiers, int factor);
 AMLIB_API void AMLIB_CALL AM_SetSlowDown(unsigned int uniqueId, float factor);
 
+/* Addition: the user's scroll rules, UTF-8 JSON, a list of rules tried in
+ * order before the built-in ones; "[]" or NULL clears them. Each rule matches
+ * "app" (executable file name, any letter case) and/or "class" (with "match":
+ * "exact", "prefix" or "lowerPrefix") of the window named by "whose"
+ * ("target", "focus", "foreground", "targetParent" or "underCursor") and names
+ * an "action" ("hscroll", "horizontalWheel", "shiftWheel", "ctrlWheel",
+ * "dragPan" or "ignore"), with optional "lines" (1 to 20), "reverse" and
+ * "note". Returns 1 when the rules are taken, 5 when they are refused: then
+ * `error` (UTF-8, cut to errorSize) says why, as "line L, column C: reason",
+ * and the previous rules stay in force. A step in progress keeps the rules it
+ * began with. */
+AMLIB_API int AMLIB_CALL AM_SetScrollRules(const char* utf8Json, char* error, int errorSize);
+/* Addition: what a step to the right (direction 1) or left (-1) would do now
+ * in the window the user works in, without posting anything: UTF-8 JSON with
+ * "foreground", "focus" and "underCursor" (each "window", "classChain" from
+ * the window to its top-level window, and "app"), "rules" (the user rule by
+ * its number, or the built-in rows, that decided) and "messages" ("window",
+ * "class", "message", "wParam", "lParam"). Returns the text's length; writes
+ * at most size - 1 bytes and a terminator. 0 for direction 0. */
+AMLIB_API int AMLIB_CALL AM_ExplainScrollStep(int direction, char* utf8Json, int size);
+
 /* Device list and queries. Records come back by value, all zero when nothing
  * is found (uniqueId 0). Two names are spelt "Uinque", letter for letter. */
 AMLIB_API void AMLIB_CALL AM_FindAllDevice(void);

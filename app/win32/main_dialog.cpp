@@ -6,9 +6,11 @@
 #include <ctime>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 
 #include "app/hid_signal.h"
 #include "app/settings_package.h"
+#include "app/win32/scroll_rules_file.h"
 #include "app/win32/tray_state.h"
 #include "devicelib/amlib.h"
 #include "platform/hidbus.h"
@@ -22,6 +24,7 @@ constexpr UINT kTrayCallback = 60000;
 constexpr UINT kTrayIconId = 60001;
 constexpr UINT_PTR kTrayMenuTimer = 1000;
 constexpr UINT kTrayMenuDelayMs = 500;
+constexpr UINT kRulesFileMessage = WM_APP + 40;  // from the scroll rules file's watch
 
 CRovuZUDidoDlg* g_dialog = nullptr;  // the one main window, for callbacks
 std::atomic<AjItemList*> g_trayMenu{nullptr};
@@ -119,6 +122,7 @@ void CRovuZUDidoDlg::OnInitDialog() {
 
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     AddTrayIcon();
+    rulesFile_.Start(hwnd_, kRulesFileMessage);
     SetWindowTextW(hwnd_, kProgramTitle);
 
     KeepDialogSizeOnDpiChange(hwnd_);
@@ -191,6 +195,9 @@ bool CRovuZUDidoDlg::Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case kTrayCallback:
         OnTrayCallback(static_cast<UINT>(LOWORD(lp)));
         return true;
+    case kRulesFileMessage:
+        OnRulesFile(wp, lp);
+        return true;
     case WM_PAINT:
         Paint();
         return true;
@@ -252,6 +259,21 @@ bool CRovuZUDidoDlg::OnCommand(WORD id) {
     default:
         return false;
     }
+}
+
+// A rules file the library refused: the user hears why from the tray icon,
+// and the rules from before stay in force.
+void CRovuZUDidoDlg::OnRulesFile(WPARAM outcome, LPARAM reason) {
+    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(reason));
+    if (outcome != kRulesRefused || !text) return;
+    NOTIFYICONDATAW balloon = trayIcon_;
+    balloon.uFlags = NIF_INFO;
+    balloon.dwInfoFlags = NIIF_WARNING;
+    wcsncpy(balloon.szInfoTitle, L"Scroll rules not taken", 63);
+    const std::wstring message = L"scroll-rules.json, " + *text + L". The rules from before stay in force.";
+    wcsncpy(balloon.szInfo, message.c_str(), 255);
+    balloon.szInfo[255] = 0;
+    Shell_NotifyIconW(NIM_MODIFY, &balloon);
 }
 
 void CRovuZUDidoDlg::OnTrayCallback(UINT mouseMessage) {

@@ -13,6 +13,7 @@
 
 #include "app/layout.h"
 #include "app/win32/item_list.h"
+#include "app/win32/scroll_rules_file.h"
 
 namespace tray {
 
@@ -34,6 +35,7 @@ private:
     void OnInitDialog();
     bool OnCommand(WORD id);
     void OnTrayCallback(UINT mouseMessage);
+    void OnRulesFile(WPARAM outcome, LPARAM reason);
     void OnMouseMove(LPARAM lp);
     void OnLButtonDown(LPARAM lp);
     void AddTrayIcon();
@@ -59,6 +61,7 @@ private:
     POINT mouse_ = {};
     bool trayDoubleClick_ = false;
     NOTIFYICONDATAW trayIcon_ = {};
+    ScrollRulesFile rulesFile_;
 
     std::map<std::wstring, Gdiplus::Bitmap*> images_;  // "quit", "setting"
     Gdiplus::Bitmap* menuTexture_ = nullptr;

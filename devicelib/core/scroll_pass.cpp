@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/scroll_rules.h"
+#include "devicelib/core/user_scroll_rules.h"
 #include "platform/input.h"
 #include "platform/windows.h"
 
@@ -29,18 +31,6 @@ std::intptr_t PointParam(plat::Point p) {
     return static_cast<std::intptr_t>(static_cast<std::int32_t>(WordPair(static_cast<std::uint16_t>(p.x), p.y)));
 }
 
-void Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
-    // A null window would post to the worker's own queue, which nobody reads.
-    if (window) plat::PostWindowMessage(window, msg, wParam, lParam);
-}
-
-void PostLineAndEnd(WindowHandle window, int direction, WindowHandle scrollBar) {
-    const std::uintptr_t line = direction < 0 ? plat::kScrollLineLeft : plat::kScrollLineRight;
-    const auto lParam = static_cast<std::intptr_t>(scrollBar);
-    Post(window, plat::kMsgHScroll, line, lParam);
-    Post(window, plat::kMsgHScroll, plat::kScrollEnd, lParam);
-}
-
 bool IsAncestor(WindowHandle ancestor, WindowHandle window) {
     if (!ancestor) return false;
     for (WindowHandle w = plat::ParentWindow(window); w; w = plat::ParentWindow(w))
@@ -51,7 +41,9 @@ bool IsAncestor(WindowHandle ancestor, WindowHandle window) {
 // Everything one step looks at, with class names read once when a rule first asks.
 class Step {
 public:
-    Step(int direction, const std::u16string& foregroundClass) : direction_(direction) {
+    Step(int direction, const std::u16string& foregroundClass, const UserScrollRules* userRules,
+         ScrollStepTrace* trace = nullptr)
+        : direction_(direction), userRules_(userRules), trace_(trace) {
         classes_[Index(ClassOf::Foreground)] = foregroundClass;
         foreground_ = plat::ForegroundWindow();
         plat::CursorPosition(cursor_);
@@ -90,8 +82,29 @@ private:
     // The action of the first row of the stage whose tests hold.
     std::optional<RuleAction> FirstRule(RuleStage stage) {
         for (const ClassRule& r : ClassRules())
-            if (r.stage == stage && Holds(r.when) && Holds(r.andWhen)) return r.action;
+            if (r.stage == stage && Holds(r.when) && Holds(r.andWhen)) {
+                Note(r);
+                return r.action;
+            }
         return std::nullopt;
+    }
+
+    void Note(const ClassRule& row) {
+        if (trace_) trace_->rules.push_back(std::string("built-in: ") + row.description);
+    }
+
+    void Post(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+        // A null window would post to the worker's own queue, which nobody reads.
+        if (!window) return;
+        if (trace_) trace_->messages.push_back({window, msg, wParam, lParam});
+        else plat::PostWindowMessage(window, msg, wParam, lParam);
+    }
+
+    void PostLineAndEnd(WindowHandle window, int direction, WindowHandle scrollBar) {
+        const std::uintptr_t line = direction < 0 ? plat::kScrollLineLeft : plat::kScrollLineRight;
+        const auto lParam = static_cast<std::intptr_t>(scrollBar);
+        Post(window, plat::kMsgHScroll, line, lParam);
+        Post(window, plat::kMsgHScroll, plat::kScrollEnd, lParam);
     }
 
     void FindFocus() {
@@ -101,12 +114,22 @@ private:
 
     void ChooseTarget();
     void FocusOwnsStep();
+    WindowHandle UserWindow(ClassOf whose);
+    bool UserRuleHolds(const UserScrollRule& rule);
+    const UserScrollRule* FirstUserRule();
+    void ApplyUserRule(const UserScrollRule& rule);
     void SendToTarget();
     void DragPan();
     void PostPairToReceiver();
 
     const int direction_;
+    const UserScrollRules* const userRules_;
+    ScrollStepTrace* const trace_;  // a dry run: the messages are written down, not posted
     std::array<std::optional<std::u16string>, 7> classes_;
+    // What the user's rules read of the windows, once each: class names and executables.
+    std::array<std::optional<std::u16string>, 7> userClasses_, userApps_;
+    WindowHandle userTarget_ = 0;  // the target, or the window under the cursor when there is none
+    bool focusOwnsStep_ = false;   // the focus window owns the step: its rows run after the user's
     WindowHandle foreground_ = 0, underCursor_ = 0, focus_ = 0;
     plat::Point cursor_;
     WindowHandle scrollWindow_ = 0;  // the recorded scroll window
@@ -121,6 +144,12 @@ void Step::Run() {
         scrollWindow_ = FindHorizontalScrollBar(parent ? parent : focus_);
     }
     ChooseTarget();
+    if (trace_) trace_->focus = focus_, trace_->underCursor = underCursor_, trace_->foreground = foreground_;
+    if (const UserScrollRule* rule = FirstUserRule()) {
+        ApplyUserRule(*rule);
+        return;
+    }
+    if (focusOwnsStep_) FocusOwnsStep();
     classes_[Index(ClassOf::Target)].reset();  // the target is settled now: read its class afresh
     if (!target_) {
         // No target left: the window under the cursor gets the pair.
@@ -134,7 +163,7 @@ void Step::ChooseTarget() {
     target_ = focus_;
     if (scrollWindow_ && IsAncestor(focus_, scrollWindow_)) {
         scrollBarArg_ = scrollWindow_;
-        FocusOwnsStep();
+        focusOwnsStep_ = true;
         return;
     }
     if (scrollWindow_) {
@@ -146,7 +175,7 @@ void Step::ChooseTarget() {
     scrollWindow_ = focus_;
     classes_[Index(ClassOf::ScrollBar)].reset();
     if (focus_) {
-        FocusOwnsStep();
+        focusOwnsStep_ = true;
         return;
     }
     target_ = FirstRule(RuleStage::NoFocus) == RuleAction::TargetUnderCursor ? underCursor_ : 0;
@@ -159,11 +188,100 @@ void Step::FocusOwnsStep() {
     target_ = 0;
 }
 
+// The user's rules look at the window that the step would reach: the target,
+// or with none the window under the cursor, which then gets the pair.
+WindowHandle Step::UserWindow(ClassOf whose) {
+    switch (whose) {
+    case ClassOf::Target: return userTarget_;
+    case ClassOf::TargetParent: return userTarget_ ? plat::ParentWindow(userTarget_) : 0;
+    default: return WindowOf(whose);
+    }
+}
+
+bool Step::UserRuleHolds(const UserScrollRule& rule) {
+    const std::size_t i = Index(rule.whose);
+    if (!rule.app.empty()) {
+        std::optional<std::u16string>& app = userApps_[i];
+        if (!app) {
+            std::u16string path;
+            const WindowHandle w = UserWindow(rule.whose);
+            app = w && plat::ProcessImagePath(plat::WindowProcessId(w), path) ? ExecutableName(path) : u"";
+        }
+        if (*app != rule.app) return false;
+    }
+    if (!rule.className.empty()) {
+        std::optional<std::u16string>& cls = userClasses_[i];
+        if (!cls) {
+            if (rule.whose == ClassOf::Foreground) {
+                cls = ClassName(ClassOf::Foreground);  // as the foreground hook stored it
+            } else {
+                const WindowHandle w = UserWindow(rule.whose);
+                cls = w ? plat::WindowClassName(w, kClassChars) : std::u16string();
+            }
+        }
+        if (!ClassMatches(*cls, rule.match, rule.className.c_str())) return false;
+    }
+    return true;
+}
+
+const UserScrollRule* Step::FirstUserRule() {
+    if (!userRules_ || userRules_->empty()) return nullptr;
+    userTarget_ = target_ ? target_ : plat::WindowAtPoint(cursor_);
+    for (std::size_t i = 0; i < userRules_->size(); ++i) {
+        const UserScrollRule& rule = (*userRules_)[i];
+        if (!UserRuleHolds(rule)) continue;
+        if (trace_) trace_->rules.push_back("user rule " + std::to_string(i + 1) + ": " + DescribeUserRule(rule));
+        return &rule;
+    }
+    return nullptr;
+}
+
+void Step::ApplyUserRule(const UserScrollRule& rule) {
+    const int direction = rule.reverse ? -direction_ : direction_;
+    const WindowHandle to = userTarget_;
+    // A wheel notch turned towards the user scrolls right, as the built-in rows send it.
+    const int downIsRight = direction < 0 ? kWheelNotch : -kWheelNotch;
+    switch (rule.action) {
+    case UserScrollAction::HScroll: {
+        WindowHandle receiver = to;
+        WindowHandle bar = target_ ? scrollBarArg_ : scrollWindow_;
+        if (target_)
+            if (const WindowHandle parent = scrollBarArg_ ? plat::ParentWindow(scrollBarArg_) : 0) receiver = parent;
+        const std::uintptr_t line = direction < 0 ? plat::kScrollLineLeft : plat::kScrollLineRight;
+        for (int i = 0; i < rule.lines; ++i) Post(receiver, plat::kMsgHScroll, line, static_cast<std::intptr_t>(bar));
+        Post(receiver, plat::kMsgHScroll, plat::kScrollEnd, static_cast<std::intptr_t>(bar));
+        return;
+    }
+    case UserScrollAction::HorizontalWheel:
+        for (int i = 0; i < rule.lines; ++i)
+            Post(to, plat::kMsgMouseHWheel, WordPair(0, -downIsRight), PointParam(cursor_));
+        return;
+    case UserScrollAction::ShiftWheel:
+    case UserScrollAction::CtrlWheel: {
+        const std::uint32_t keys =
+            rule.action == UserScrollAction::ShiftWheel ? plat::kKeyStateShift : plat::kKeyStateControl;
+        for (int i = 0; i < rule.lines; ++i)
+            Post(to, plat::kMsgMouseWheel, WordPair(keys, downIsRight), PointParam(cursor_));
+        return;
+    }
+    case UserScrollAction::DragPan: {
+        plat::Point p = cursor_;
+        plat::ScreenToClient(to, p);
+        Post(to, plat::kMsgMouseMove, plat::kKeyStateMiddleButton, PointParam(p));
+        p.x += (direction > 0 ? kDragPanPixels : -kDragPanPixels) * rule.lines;
+        Post(to, plat::kMsgMouseMove, plat::kKeyStateMiddleButton, PointParam(p));
+        return;
+    }
+    case UserScrollAction::Ignore: return;
+    }
+}
+
 void Step::SendToTarget() {
     ClassName(ClassOf::Target);
     ClassName(ClassOf::TargetParent);  // both are read before any row changes the target
     for (const ClassRule& r : ClassRules()) {
         if (r.stage != RuleStage::TargetMessage || !Holds(r.when) || !Holds(r.andWhen)) continue;
+        Note(r);
         switch (r.action) {
         case RuleAction::DragPan:
             DragPan();
@@ -224,7 +342,17 @@ plat::WindowHandle FindHorizontalScrollBar(plat::WindowHandle root) {
 
 void ScrollOneStep(int direction, const std::u16string& foregroundClass) {
     if (direction == 0) return;
-    Step(direction < 0 ? -1 : 1, foregroundClass).Run();
+    // The step keeps the rules it began with, whatever the user sets meanwhile.
+    const std::shared_ptr<const UserScrollRules> rules = CurrentUserScrollRules();
+    Step(direction < 0 ? -1 : 1, foregroundClass, rules.get()).Run();
+}
+
+ScrollStepTrace ExplainScrollStep(int direction, const std::u16string& foregroundClass) {
+    ScrollStepTrace trace;
+    if (direction == 0) return trace;
+    const std::shared_ptr<const UserScrollRules> rules = CurrentUserScrollRules();
+    Step(direction < 0 ? -1 : 1, foregroundClass, rules.get(), &trace).Run();
+    return trace;
 }
 
 bool RunScrollPass() {

@@ -4,7 +4,9 @@
 // hung application never holds the worker.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -17,6 +19,22 @@ bool RunScrollPass();
 // Scrolls one step: +1 right, -1 left; 0 does nothing. The foreground class
 // is the one the foreground hook stored, copied by the caller.
 void ScrollOneStep(int direction, const std::u16string& foregroundClass);
+
+// What one step would do, found without posting anything: the windows it
+// looked at, the rules that decided (user rules by their number, built-in
+// rows by their description) and the messages it would post, in order.
+struct ScrollStepTrace {
+    struct Message {
+        plat::WindowHandle window;
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    plat::WindowHandle foreground = 0, focus = 0, underCursor = 0;
+    std::vector<std::string> rules;
+    std::vector<Message> messages;
+};
+ScrollStepTrace ExplainScrollStep(int direction, const std::u16string& foregroundClass);
 
 // The horizontal scroll bar that the child-window test records among the
 // descendants of `root`: the first visible one, else the last hidden one; 0

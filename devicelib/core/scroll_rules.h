@@ -65,6 +65,7 @@ struct ClassRule {
     ClassTest when;
     ClassTest andWhen;  // a second test, or none
     RuleAction action;
+    const char* description;  // the row in words, for the tools that explain a step
 };
 
 // Every class rule, in the order the pass consults them.

@@ -220,6 +220,34 @@ shell-restart)
     click_tray_icon
     wait_until 10 eval '[ -n "$(visible_window "^Show \| Quit$")" ]' || fail "the icon that came back opens no menu"
     ;;
+rules-balloon)
+    # A rules file the library refuses: the tray icon says why in a balloon,
+    # which Wine's tray draws as a light box below its window.
+    rules_dir="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/Trellisk"
+    rm -rf "$rules_dir"
+    mkdir -p "$rules_dir"
+    trap 'rm -rf "$rules_dir"; harness_stop' EXIT
+    printf '[{"app": "x.exe",\n  "acton": "ignore"}]' >"$rules_dir/scroll-rules.json"
+    main_window_hidden /hide
+    balloon_shown() {
+        local w x y bw bh
+        for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
+            read -r x y bw bh < <(geometry_of "$w")
+            # Not the desktop: a box wide enough for the reason, below the tray window.
+            [ "$bw" -ge 400 ] && [ "$bw" -lt 1920 ] && [ "$y" -gt 0 ] || continue
+            shot balloon >/dev/null
+            read -r r g b < <($PIXELS mean "$SHOTS/balloon.ppm" $((x + 40)) $((y + 12)) $((x + bw - 40)) $((y + bh - 12)))
+            [ $((r + g + b)) -ge 500 ] && BALLOON="$x $y $bw $bh" && return 0
+        done
+        return 1
+    }
+    BALLOON=""
+    wait_until 15 balloon_shown || fail "no balloon for a refused rules file"
+    read -r x y bw bh <<<"$BALLOON"
+    # Its text: dark pixels on the light box, in the title's row and the reason's.
+    dark=$($PIXELS count "$SHOTS/balloon.ppm" $((x + 10)) $((y + 10)) $((x + bw - 10)) $((y + bh - 10)) 0 0 0 80)
+    [ "$dark" -ge 200 ] || fail "the balloon shows no text ($dark dark pixels)"
+    ;;
 *)
     fail "unknown scenario $scenario"
     ;;

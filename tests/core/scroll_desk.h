@@ -49,6 +49,19 @@ public:
         return names_[name] = h;
     }
 
+    // A top-level frame of another application (process 41), placed where given.
+    WindowHandle OtherFrame(const std::string& name, const std::u16string& cls, plat::Rect rect) {
+        sim::WindowSpec spec;
+        spec.className = cls;
+        spec.style = plat::kStyleOverlappedWindow | plat::kStyleVisible;
+        spec.rect = rect;
+        spec.processId = kAppProcess + 1;
+        const WindowHandle h = sim::CreateWindow(spec);
+        EXPECT_NE(h, 0u);
+        tops_.push_back(h);
+        return names_[name] = h;
+    }
+
     WindowHandle Child(const std::string& name, const std::string& parent, const std::u16string& cls,
                        plat::Rect rect = {0, 0, 400, 300}, std::uint32_t style = kVisibleChild) {
         sim::WindowSpec spec;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/scroll_pass.h"
 #include "tests/core/scroll_desk.h"
@@ -178,20 +179,36 @@ const PassCase kCases[] = {
      {}},
 };
 
+// The user's rules come first; with none, or none that match, every window
+// gets exactly what the built-in rows give.
+const char* const kRulesThatChangeNothing[] = {
+    nullptr,
+    "[]",
+    R"([{"app": "other.exe", "action": "horizontalWheel"},
+        {"class": "Edit", "whose": "foreground", "action": "ignore"},
+        {"class": "Nothing", "match": "prefix", "action": "ctrlWheel"}])",
+};
+
 TEST(ScrollPass, EachRulePostsItsMessages) {
-    for (const PassCase& c : kCases) {
-        SCOPED_TRACE(c.what);
-        Desk desk;
-        desk.Cursor({700, 600});
-        c.build(desk);
-        const std::size_t before = sim::PostedMessages().size();
-        amlib::ScrollOneStep(c.direction, c.foregroundClass);
-        const auto posted = PostedSince(before);
-        const auto expected = desk.Resolve(c.expected);
-        EXPECT_TRUE(SameMessages(posted, expected)) << "posted:\n" << desk.Describe(posted) << "expected:\n"
-                                                    << desk.Describe(expected);
-        sim::FailGuiThreadInfo(false);
+    for (const char* userRules : kRulesThatChangeNothing) {
+        SCOPED_TRACE(userRules ? userRules : "no rules set");
+        char error[200];
+        ASSERT_EQ(AM_SetScrollRules(userRules, error, sizeof error), 1) << error;
+        for (const PassCase& c : kCases) {
+            SCOPED_TRACE(c.what);
+            Desk desk;
+            desk.Cursor({700, 600});
+            c.build(desk);
+            const std::size_t before = sim::PostedMessages().size();
+            amlib::ScrollOneStep(c.direction, c.foregroundClass);
+            const auto posted = PostedSince(before);
+            const auto expected = desk.Resolve(c.expected);
+            EXPECT_TRUE(SameMessages(posted, expected)) << "posted:\n" << desk.Describe(posted) << "expected:\n"
+                                                        << desk.Describe(expected);
+            sim::FailGuiThreadInfo(false);
+        }
     }
+    AM_SetScrollRules(nullptr, nullptr, 0);
     EXPECT_TRUE(sim::SentMessages().empty()) << "scroll messages are posted, never sent";
 }
 
