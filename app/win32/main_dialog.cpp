@@ -89,8 +89,25 @@ INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     if (!self) return FALSE;
     LRESULT result = 0;
     if (!self->Handle(msg, wp, lp, result)) return FALSE;
-    SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
-    return TRUE;
+    // These messages take the dialog procedure's own return value as their
+    // answer (the drag icon, a brush); the others read DWLP_MSGRESULT.
+    switch (msg) {
+    case WM_QUERYDRAGICON:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+        return static_cast<INT_PTR>(result);
+    default:
+        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
+        return TRUE;
+    }
 }
 
 void CRovuZUDidoDlg::OnInitDialog() {
@@ -313,7 +330,7 @@ void CRovuZUDidoDlg::OpenTrayMenu() {
     trayMenu_->fontFamily = L"Consola";
     trayMenu_->SetItems(menuItems_, 0);
     trayMenu_->clickHandler = MenuClicked;
-    trayMenu_->Show(cursor.x, cursor.y, 0, 1.5f * layout_.scale, static_cast<int>(600 * layout_.scale));
+    trayMenu_->Show(cursor.x, cursor.y, 0, TrayMenuFactor(layout_.scale), TrayMenuWidth(layout_.scale));
 }
 
 // On the list's click thread: the window work is handed to the UI thread.
