@@ -9,6 +9,7 @@
 
 #include "app/hid_signal.h"
 #include "app/settings_package.h"
+#include "app/win32/dialog_answer.h"
 #include "app/win32/tray_state.h"
 #include "devicelib/amlib.h"
 #include "platform/hidbus.h"
@@ -89,25 +90,7 @@ INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     if (!self) return FALSE;
     LRESULT result = 0;
     if (!self->Handle(msg, wp, lp, result)) return FALSE;
-    // These messages take the dialog procedure's own return value as their
-    // answer (the drag icon, a brush); the others read DWLP_MSGRESULT.
-    switch (msg) {
-    case WM_QUERYDRAGICON:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-        return static_cast<INT_PTR>(result);
-    default:
-        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
-        return TRUE;
-    }
+    return DialogAnswer(hwnd, msg, result);
 }
 
 void CRovuZUDidoDlg::OnInitDialog() {

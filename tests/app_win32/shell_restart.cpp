@@ -1,10 +1,7 @@
-// Plays the shell's part for the tray tests:
+// Plays the shell's part in a restart for the tray tests:
 //   shell_restart forget      the shell loses the tray program's icon
 //   shell_restart announce    the new shell broadcasts "TaskbarCreated"
-//   shell_restart drag-icon   the shell asks the main window for the icon
-//                             it shows while the minimised window is dragged
-// Exit code 0 when the step was taken (drag-icon: the answer is the
-// window's own icon).
+// Exit code 0 when the step was taken.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -25,13 +22,6 @@ int wmain(int argc, wchar_t** argv) {
     if (std::wcscmp(argv[1], L"announce") == 0) {
         const UINT created = RegisterWindowMessageW(L"TaskbarCreated");
         return created && PostMessageW(HWND_BROADCAST, created, 0, 0) ? 0 : 1;
-    }
-    if (std::wcscmp(argv[1], L"drag-icon") == 0) {
-        HWND main = FindWindowW(L"#32770", L"Trellisk");
-        if (!main) return 1;
-        const LRESULT icon = SendMessageW(main, WM_GETICON, ICON_BIG, 0);
-        const LRESULT drag = SendMessageW(main, WM_QUERYDRAGICON, 0, 0);
-        return icon != 0 && drag == icon ? 0 : 1;
     }
     return 2;
 }

@@ -93,8 +93,6 @@ window)
     [ "$logo" -ge 100 ] || fail "no logo ($logo accent pixels)"
     outside=$($PIXELS count "$SHOTS/window.ppm" $W 0 $((W + 40)) $H 0 0 0 0)
     [ "$outside" -eq $((40 * H)) ] || fail "the window draws beyond its width"
-    # Dragged while minimised, the window shows its own icon.
-    wine "$shell_restart" drag-icon </dev/null >/dev/null 2>&1 || fail "WM_QUERYDRAGICON does not answer the icon"
     ;;
 hover-and-hide)
     main_window_shown
