@@ -75,6 +75,20 @@ ListMetrics ComputeListMetrics(float factor, int width) {
     return m;
 }
 
+// Each product is truncated as it stands, in the precision of its type.
+ListColumns ComputeListColumns(float factor) {
+    ListColumns c;
+    c.margin = static_cast<int>(factor * 12);
+    c.imageColumn = static_cast<int>(factor * 90);
+    c.textLeft = static_cast<int>(factor * 20 + c.imageColumn + c.margin);
+    c.imageSide = static_cast<int>(c.imageColumn * 0.7);
+    return c;
+}
+
+float TrayMenuFactor(float scale) { return 1.5f * scale; }
+
+int TrayMenuWidth(float scale) { return static_cast<int>(600 * scale); }
+
 IntRect PlaceList(int x, int y, int width, int height, const IntRect& wa, const ListMetrics& m) {
     if (y + height > wa.bottom) {
         const int d = wa.Height();

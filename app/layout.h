@@ -76,6 +76,20 @@ struct ListMetrics {
 // Sizes for a show at `factor`; `width` 0 asks for truncate(factor x 600).
 ListMetrics ComputeListMetrics(float factor, int width);
 
+// The painted columns of a list at `factor`: margin F = truncate(factor x 12),
+// image column G = truncate(factor x 90), text left X = truncate(factor x 20
+// + G + F), image side P = truncate(G x 0.7).
+struct ListColumns {
+    int margin = 0, imageColumn = 0, textLeft = 0, imageSide = 0;
+    bool operator==(const ListColumns&) const = default;
+};
+ListColumns ComputeListColumns(float factor);
+
+// The tray menu opens at size factor 1.5 x the UI scale and width
+// truncate(600 x the UI scale).
+float TrayMenuFactor(float scale);
+int TrayMenuWidth(float scale);
+
 inline int RowHeightOf(int kind, const ListMetrics& m) {
     return kind == kItemSeparator ? m.separatorHeight : m.rowHeight;
 }

@@ -19,6 +19,15 @@ set(CMAKE_RC_COMPILER  ${TRELLISK_MINGW_TRIPLE}-windres)
 find_program(CMAKE_AR     NAMES ${TRELLISK_MINGW_TRIPLE}-gcc-ar-posix     ${TRELLISK_MINGW_TRIPLE}-ar)
 find_program(CMAKE_RANLIB NAMES ${TRELLISK_MINGW_TRIPLE}-gcc-ranlib-posix ${TRELLISK_MINGW_TRIPLE}-ranlib)
 
+# Floating point in SSE2 registers, in the precision of each type, for every
+# target (program, DLLs, tests): the x87 unit keeps products in extended
+# precision, so a truncated result such as 600 x the UI scale at a 1870-pixel
+# work area came out 169 instead of 170, and the Linux build's tests would
+# check other numbers than the Windows build computes. (With SSE, GCC
+# realigns the stack where a callback from the system needs it.)
+set(CMAKE_C_FLAGS_INIT   "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 # Libraries, headers and packages come from the cross sysroot only; build
 # tools (programs) come from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${TRELLISK_MINGW_TRIPLE})

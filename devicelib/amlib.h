@@ -249,6 +249,46 @@ enum {
     AM_EVENT_ACTIVE_DEVICE = 16
 };
 
+/* Event 8: a report of a vendor device (receiver, presenter, gaming mouse),
+ * zeroed for each report; the path lives only for the call. Event 8's third
+ * field is the same path pointer, its fourth the flags (0x40: the device asks
+ * to be read again). */
+typedef struct AM_REPORT_EVENT_DEF {
+    const am_wchar* path;  /* the device's interface path */
+    uint8_t keyByte;       /* presenter reports: report byte 3 */
+    uint8_t secondKeyByte; /* presenter reports: report byte 4 */
+    uint8_t reserved[2];
+    uint8_t payloadLength; /* the report's length less its id, at most 255 */
+    uint8_t reportId;      /* report byte 0 */
+    uint8_t payload[1776 - sizeof(void*) - 6]; /* report bytes 1 on */
+} AM_REPORT_EVENT_DEF;
+
+/* Event 13: a key seen by the raw keyboard input or the low-level keyboard
+ * hook. */
+typedef struct AM_KEY_EVENT_DEF {
+    int32_t modifiers;  /* low byte: 1 left Ctrl, 2 left Shift, 4 left Alt, 8 left Windows,
+                           16 right Ctrl, 32 right Shift, 64 right Alt, 128 right Windows */
+    int32_t virtualKey;
+    int32_t scanCode;   /* 0xE000 added for extended keys */
+    int32_t keyDown;    /* 1 press, 0 release */
+} AM_KEY_EVENT_DEF;
+
+#ifdef __cplusplus
+static_assert(sizeof(AM_REPORT_EVENT_DEF) == 1776 &&
+                  offsetof(AM_REPORT_EVENT_DEF, keyByte) == sizeof(void*) &&
+                  offsetof(AM_REPORT_EVENT_DEF, payloadLength) == sizeof(void*) + 4,
+              "AM_REPORT_EVENT_DEF layout");
+static_assert(sizeof(AM_KEY_EVENT_DEF) == 16 && offsetof(AM_KEY_EVENT_DEF, virtualKey) == 4 &&
+                  offsetof(AM_KEY_EVENT_DEF, scanCode) == 8 && offsetof(AM_KEY_EVENT_DEF, keyDown) == 12,
+              "AM_KEY_EVENT_DEF layout");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(offsetof(AM_REPORT_EVENT_DEF, keyByte) == 4 && offsetof(AM_REPORT_EVENT_DEF, secondKeyByte) == 5 &&
+                  offsetof(AM_REPORT_EVENT_DEF, payloadLength) == 8 && offsetof(AM_REPORT_EVENT_DEF, reportId) == 9 &&
+                  offsetof(AM_REPORT_EVENT_DEF, payload) == 10,
+              "AM_REPORT_EVENT_DEF layout");
+#endif
+#endif
+
 /* Event 10: the foreground window changed. The texts live only for the call. */
 typedef struct AM_FOREGROUND_DEF {
     const am_wchar* className; /* class of the top-level ancestor, at most 259 characters */
@@ -427,6 +467,12 @@ AMLIB_API int AMLIB_CALL am_par2403_sendCommand(AM_HANDLE handle, unsigned char*
                                                 unsigned int ms, unsigned long flags);
 AMLIB_API int AMLIB_CALL am_par2801_sendCommand(AM_HANDLE handle, unsigned char* request, unsigned char* reply,
                                                 unsigned int ms, unsigned long flags);
+/* Sends a temporary DPI (x, y as the device counts them) to the listed device
+ * with this unique id, as its family's request; the operation-table entry
+ * `tempDpi` of AIT and PAR2801 devices. 1 when sent, 256 when there is no
+ * such device or it cannot be opened. */
+AMLIB_API int AMLIB_CALL am_ait_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y);
+AMLIB_API int AMLIB_CALL am_par2801_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y);
 /* The index-th listed device, opened read-write: writes 32 bytes of `data`
  * and, unless flags has 8, reads 32 bytes into `reply` after `ms`. */
 AMLIB_API int AMLIB_CALL am_fami_sendCommand(int index, unsigned char* data, unsigned char* reply, unsigned int ms,

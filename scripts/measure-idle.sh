@@ -4,11 +4,12 @@
 # once and closes it with "Show", hides the window, then counts for 30 s the
 # context switches of each of the program's threads (every wake-up of a
 # thread is one) and the processor time the process used.
-#   bash scripts/measure-idle.sh [SECONDS]     (after a Windows build in build/win)
+#   bash scripts/measure-idle.sh [SECONDS]     (after a Windows build in build/win;
+#                                              TRAY_EXE names another trellisk.exe)
 set -eu
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-30}
-export TRAY_EXE=$repo/build/win/bin/trellisk.exe
+export TRAY_EXE=${TRAY_EXE:-$repo/build/win/bin/trellisk.exe}
 [ -f "$TRAY_EXE" ] || { echo "build the Windows program first (bash scripts/run.sh or scripts/test.sh)" >&2; exit 1; }
 . "$repo/tests/app_win32/tray_harness.sh"
 harness_start "$repo/build/win/tray-wineprefix" "$repo/build/win/idle"
@@ -29,9 +30,10 @@ wait_until 5 is_unmapped "$MAIN" || fail "the window did not hide"
 xdotool mousemove 1500 900
 sleep 2   # let start-up work (the library's first device pass) finish
 
-# The Windows process is the Wine process running trellisk.exe.
+# The Windows process is the Wine process running trellisk.exe in this
+# prefix (other programs on the machine may run one in theirs).
 pid=$(pgrep -f 'trellisk.exe' | while read -r p; do
-    [ "$(tr '\0' ' ' </proc/$p/cmdline 2>/dev/null | grep -c 'trellisk.exe')" -gt 0 ] && echo "$p"; done | tail -n 1)
+    { tr '\0' '\n' </proc/$p/environ; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"; done | tail -n 1)
 [ -n "$pid" ] || fail "no trellisk.exe process"
 
 switches() {   # "tid switches" per thread

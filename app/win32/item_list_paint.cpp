@@ -64,10 +64,7 @@ void AjItemList::Render(HDC target) {
         g.SetClip(&clip);
 
         const float f = factor_;
-        const int margin = static_cast<int>(f * 12);
-        const int imageColumn = static_cast<int>(f * 90);
-        const int textLeft = static_cast<int>(f * 20 + imageColumn + margin);
-        const int imageSide = static_cast<int>(imageColumn * 0.7);
+        const auto [margin, imageColumn, textLeft, imageSide] = ComputeListColumns(f);
         Gdiplus::SolidBrush column{Gdiplus::Color(textColumnColour)};
         if (texture) {
             Gdiplus::TextureBrush tiles(texture);

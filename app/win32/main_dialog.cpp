@@ -10,6 +10,7 @@
 
 #include "app/hid_signal.h"
 #include "app/settings_package.h"
+#include "app/win32/dialog_answer.h"
 #include "app/win32/scroll_rules_file.h"
 #include "app/win32/tray_state.h"
 #include "devicelib/amlib.h"
@@ -104,8 +105,7 @@ INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     if (!self) return FALSE;
     LRESULT result = 0;
     if (!self->Handle(msg, wp, lp, result)) return FALSE;
-    SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
-    return TRUE;
+    return DialogAnswer(hwnd, msg, result);
 }
 
 void CRovuZUDidoDlg::OnInitDialog() {
@@ -370,7 +370,7 @@ void CRovuZUDidoDlg::OpenTrayMenu() {
     trayMenu_->fontFamily = L"Consola";
     trayMenu_->SetItems(menuItems_, 0);
     trayMenu_->clickHandler = MenuClicked;
-    trayMenu_->Show(cursor.x, cursor.y, 0, 1.5f * layout_.scale, static_cast<int>(600 * layout_.scale));
+    trayMenu_->Show(cursor.x, cursor.y, 0, TrayMenuFactor(layout_.scale), TrayMenuWidth(layout_.scale));
 }
 
 // On the list's click thread: the window work is handed to the UI thread.

@@ -28,14 +28,14 @@ std::uint32_t HostedProcess(plat::WindowHandle top, std::uint32_t processId) {
     return hosted;
 }
 
-// The image path as a 260-character buffer takes it: a longer path does not
-// fit and is left empty rather than cut into a wrong one. False when the
-// process cannot be opened for query.
+// The image path as a 260-character buffer takes it. False, with the path
+// empty, when the process cannot be opened for query, its path cannot be
+// read, or the path does not fit (it is never cut into a wrong one).
 bool ReadImagePath(std::uint32_t processId, std::u16string& path) {
     path.clear();
-    if (!plat::ProcessImagePath(processId, path)) return false;
-    if (path.size() >= kImagePathChars) path.clear();
-    return true;
+    if (plat::ProcessImagePath(processId, path) && path.size() < kImagePathChars) return true;
+    path.clear();
+    return false;
 }
 
 }  // namespace
@@ -58,8 +58,10 @@ void ForegroundHook(plat::WindowHandle window) {
     InputState& input = Input();
     input.foregroundHostsOtherProcess.store(0, std::memory_order_relaxed);
     std::u16string path;
-    // A process that refuses query access leaves the path empty and the
-    // hosting flag clear; the change is still reported.
+    // Hosted windows are looked for only when the frame's own path was read:
+    // a process that refuses query access, or whose path is unreadable or too
+    // long, leaves the path empty and the hosting flag clear; the change is
+    // still reported.
     if (ReadImagePath(processId, path)) {
         if (const std::uint32_t hosted = HostedProcess(top, processId)) {
             input.foregroundHostsOtherProcess.store(1, std::memory_order_relaxed);

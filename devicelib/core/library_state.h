@@ -40,7 +40,8 @@ struct LibraryState {
 
     std::atomic<int> scrollAccumulator{0};
 
-    // Critical sections in the Windows original; recursive like them.
+    // Recursive: a thread that holds one may take it again, so an export that
+    // holds the command lock may call another export that takes it.
     std::recursive_mutex commandLock;
     std::recursive_mutex enumerationLock;
 

@@ -51,7 +51,7 @@ void HandleRawKeyboard(const plat::RawInputBlock& block) {
     SwitchSlowdown(state, /*folded=*/false);
 
     if (!HasCallback()) return;
-    KeyEventRecord record;
+    KeyEventRecord record{};
     record.modifiers = state & 0xFF;
     record.virtualKey = k.virtualKey;
     record.scanCode = static_cast<std::int32_t>(scan);

@@ -4,18 +4,14 @@
 
 #include <cstdint>
 
+#include "devicelib/amlib.h"
 #include "platform/input.h"
 
 namespace amlib {
 
-// The key record that event 13 points at.
-struct KeyEventRecord {
-    std::int32_t modifiers = 0;   // low byte: the modifier bits of input_state.h
-    std::int32_t virtualKey = 0;
-    std::int32_t scanCode = 0;
-    std::int32_t keyDown = 0;     // 1 press, 0 release
-};
-static_assert(sizeof(KeyEventRecord) == 16, "key record is four 32-bit fields");
+// The key record that event 13 points at (amlib.h); the modifier bits are
+// those of input_state.h.
+using KeyEventRecord = AM_KEY_EVENT_DEF;
 
 // The modifier bit of a scan code (0xE000 added for E0/E1 keys); 0 for others.
 int ModifierOfScanCode(std::uint32_t scan);

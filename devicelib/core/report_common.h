@@ -14,18 +14,8 @@
 
 namespace amlib {
 
-// The record that event 8 points at: 1776 bytes, zeroed for each report.
-struct ReportEventRecord {
-    const char16_t* path = nullptr;   // the device's interface path, valid during the call
-    std::uint8_t keyByte = 0;         // presenter reports: r[3]
-    std::uint8_t secondKeyByte = 0;   // presenter reports: r[4]
-    std::uint8_t reserved[2] = {};
-    std::uint8_t payloadLength = 0;   // n - 1 (255 at most)
-    std::uint8_t reportId = 0;        // r[0]
-    std::uint8_t payload[1776 - sizeof(const char16_t*) - 6] = {};  // r[1..n-1]
-};
-static_assert(sizeof(ReportEventRecord) == 1776, "report event record is 1776 bytes");
-static_assert(offsetof(ReportEventRecord, payloadLength) == sizeof(const char16_t*) + 4, "length after the key bytes");
+// The record that event 8 points at (amlib.h), zeroed for each report.
+using ReportEventRecord = AM_REPORT_EVENT_DEF;
 
 // The last button bits each family saw; only the message-window thread
 // touches them.

@@ -105,7 +105,7 @@ void DecodeVendorReport(std::span<const std::uint8_t> r, const std::u16string& p
     for (std::size_t i = 1; i < r.size(); ++i) x ^= r[i];
 
     ReportEventRecord record{};
-    record.path = path.c_str();
+    record.path = reinterpret_cast<const am_wchar*>(path.c_str());
     record.reportId = r[0];
     record.payloadLength = static_cast<std::uint8_t>(r.size() - 1 > 255 ? 255 : r.size() - 1);
     const std::size_t payload = std::min(r.size() - 1, sizeof record.payload);

@@ -118,10 +118,6 @@ int AMLIB_CALL SetState(unsigned int uniqueId, unsigned int state) {
     return SendTaggedValue(uniqueId, TaggedValue(g, static_cast<std::uint8_t>(state), 0));
 }
 
-int AMLIB_CALL am_ait_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
-    return SendTaggedValue(uniqueId, TaggedValue(kTagTempDpi, x, y));
-}
-
 int AMLIB_CALL EepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
                            unsigned char*, unsigned char*) {
     if (!data && length) return 0;
@@ -181,3 +177,9 @@ int AMLIB_CALL Refresh(unsigned int uniqueId) {
 }
 
 }  // namespace amlib::ait
+
+// Exported under its transport name, which clients bind to.
+AMLIB_API int AMLIB_CALL am_ait_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
+    using namespace amlib::ait;
+    return SendTaggedValue(uniqueId, TaggedValue(kTagTempDpi, x, y));
+}

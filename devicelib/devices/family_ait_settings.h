@@ -9,7 +9,6 @@ namespace amlib::ait {
 int AMLIB_CALL Pairing(AM_HANDLE h, unsigned char seconds, int reset);
 int AMLIB_CALL RfTest(AM_HANDLE h, int type, unsigned char channel);
 int AMLIB_CALL SetState(unsigned int uniqueId, unsigned int state);
-int AMLIB_CALL am_ait_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y);
 int AMLIB_CALL EepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
                            unsigned char* bufferA, unsigned char* bufferB);
 int AMLIB_CALL EepromRead(AM_HANDLE h, unsigned int address, unsigned char* data, unsigned int length,

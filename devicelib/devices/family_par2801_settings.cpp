@@ -58,10 +58,6 @@ int AMLIB_CALL LedFlash(unsigned int uniqueId, unsigned int a, unsigned int b) {
     return SendTo(uniqueId, Request({kReportId, 0, 0, 0x10, 0x0E, Low(a), Low(b)}), kCommandMs);
 }
 
-int AMLIB_CALL am_par2801_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
-    return SendTo(uniqueId, Request({kReportId, 0, 0, 0x11, 0x15, 0x01, 0x00, x, y}), kTempDpiMs);
-}
-
 // Reads the identify reply again: the rate, its code and byte 17. The refresh
 // thread raises the events.
 int AMLIB_CALL Refresh(unsigned int uniqueId) {
@@ -83,3 +79,9 @@ int AMLIB_CALL Refresh(unsigned int uniqueId) {
 }
 
 }  // namespace amlib::par2801
+
+// Exported under its transport name, which clients bind to.
+AMLIB_API int AMLIB_CALL am_par2801_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
+    using namespace amlib::par2801;
+    return SendTo(uniqueId, Request({kReportId, 0, 0, 0x11, 0x15, 0x01, 0x00, x, y}), kTempDpiMs);
+}

@@ -9,7 +9,6 @@ namespace amlib::par2801 {
 int AMLIB_CALL SetState(unsigned int uniqueId, unsigned int state);
 int AMLIB_CALL PcIndex(unsigned int uniqueId, unsigned int index);
 int AMLIB_CALL LedFlash(unsigned int uniqueId, unsigned int a, unsigned int b);
-int AMLIB_CALL am_par2801_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y);
 int AMLIB_CALL Refresh(unsigned int uniqueId);
 
 }  // namespace amlib::par2801

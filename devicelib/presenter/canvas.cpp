@@ -43,6 +43,25 @@ void Capsule(plat::Pixels& px, double ax, double ay, double bx, double by, doubl
     }
 }
 
+// One dash from a to b with flat ends: the pixel centres within width/2 of
+// the segment whose foot falls on it, the end excluded, so the gap between
+// two dashes stays open as a dashed pen leaves it.
+void Dash(plat::Pixels& px, double ax, double ay, double bx, double by, double width, std::uint32_t argb,
+          Blend blend) {
+    const double r = std::max(width, 1.0) / 2.0;
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    if (len2 <= 0) return;
+    const Box box = Clip(px, std::min(ax, bx) - r, std::min(ay, by) - r, std::max(ax, bx) + r, std::max(ay, by) + r);
+    for (int y = box.y0; y <= box.y1; ++y) {
+        for (int x = box.x0; x <= box.x1; ++x) {
+            const double cx = x + 0.5 - ax, cy = y + 0.5 - ay;
+            const double t = (cx * dx + cy * dy) / len2;
+            const double across = cx * dy - cy * dx;  // distance times the length
+            if (t >= 0.0 && t < 1.0 && across * across <= r * r * len2) Put(px, x, y, argb, blend);
+        }
+    }
+}
+
 }  // namespace
 
 std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src) {
@@ -77,8 +96,7 @@ void DrawLine(plat::Pixels& px, plat::Point a, plat::Point b, double width, std:
     if (len <= 0) return;
     for (double s = 0; s < len; s += period) {
         const double e = std::min(s + on, len);
-        Capsule(px, a.x + dx * s / len, a.y + dy * s / len, a.x + dx * e / len, a.y + dy * e / len, width, argb,
-                blend);
+        Dash(px, a.x + dx * s / len, a.y + dy * s / len, a.x + dx * e / len, a.y + dy * e / len, width, argb, blend);
     }
 }
 

@@ -16,7 +16,8 @@ enum class Blend { Copy, Over };
 void Fill(plat::Pixels& px, std::uint32_t argb);
 void FillRect(plat::Pixels& px, const plat::Rect& r, std::uint32_t argb, Blend blend = Blend::Copy);
 // A line of `width` pixels, centred on the segment, with round ends. Dashed
-// lines draw 3 widths on, 1 width off, from the start of the segment.
+// lines draw 3 widths on, 1 width off, from the start of the segment, each
+// dash with flat ends (as a dashed pen draws them, so the gaps show).
 void DrawLine(plat::Pixels& px, plat::Point a, plat::Point b, double width, std::uint32_t argb, Blend blend,
               bool dashed = false);
 // Each segment of the outline; `closed` joins the last point to the first.

@@ -34,13 +34,15 @@ plat::Pixels SnapFrame(int width, int height, const SnapSelection& sel, bool sel
             FillRect(px, SpannedRect(sel.start, sel.current), kClearedOverlay);
     }
     if (selecting && lasso && !sel.path.empty()) {
+        // The second pass changes the pen's colour and width only: it stays
+        // dashed, so red shows through its gaps.
         DrawPolyline(px, sel.path, 3, kRed, Blend::Copy, true, false);
-        DrawPolyline(px, sel.path, 1, kDim, Blend::Copy, false, false);
+        DrawPolyline(px, sel.path, 1, kDim, Blend::Copy, true, false);
     }
     if (selecting && !lasso && sel.path.size() > 2) {
         const plat::Rect r = SpannedRect(sel.start, sel.current);
         DrawRectOutline(px, r, 3, kRed, Blend::Copy, true);
-        DrawRectOutline(px, r, 1, kDim, Blend::Copy, false);
+        DrawRectOutline(px, r, 1, kDim, Blend::Copy, true);
     }
     const plat::Point h0{cur.x - 16, cur.y}, h1{cur.x + 16, cur.y}, v0{cur.x, cur.y - 16}, v1{cur.x, cur.y + 16};
     DrawLine(px, h0, h1, 3, 0x80000000, Blend::Copy);

@@ -17,10 +17,8 @@ namespace {
 // one step, as saves run on threads of their own.
 constexpr int kMaxNameTries = 1000;
 
-bool SaveToNewFile(const plat::Pixels& px) {
-    const std::u16string desktop = plat::DesktopFolder();
+bool SaveToNewFile(const std::u16string& desktop, const plat::Pixels& px) {
     if (desktop.empty()) return false;
-    plat::EnsureFolder(SnapFolder(desktop));
     const std::u16string date = plat::LocalDateText(), time = plat::LocalTimeText();
     for (int n = 1; n <= kMaxNameTries; ++n) {
         const std::u16string name = SnapFileName(desktop, date, time, n);
@@ -71,8 +69,12 @@ AMLIB_API void AMLIB_CALL AM_SaveSnap(am_wstring /*ignored*/, int toClipboard) {
         }
         CutToLasso(px, outline);
     }
+    // The desktop's snap folder is made whatever the destination, so a user
+    // who snaps to the clipboard finds it there too.
+    const std::u16string desktop = plat::DesktopFolder();
+    if (!desktop.empty()) plat::EnsureFolder(SnapFolder(desktop));
     if (toClipboard != 0)
         plat::PutDibOnClipboard(snap.window, BuildClipboardDib(px));
     else
-        SaveToNewFile(px);
+        SaveToNewFile(desktop, px);
 }

@@ -17,10 +17,9 @@ std::atomic<ForegroundHookProc> g_foregroundProc{nullptr};
 std::atomic<MouseHookProc> g_mouseProc{nullptr};
 std::atomic<KeyboardHookProc> g_keyboardProc{nullptr};
 
-// The last window handed to the foreground procedure (see ForegroundPoll).
+// The last window handed to the foreground procedure.
 std::atomic<HWND> g_lastForeground{nullptr};
-std::atomic<UINT_PTR> g_foregroundPollTimer{0};
-constexpr UINT kForegroundPollMs = 100;
+constexpr DWORD kForegroundPollMs = 100;
 
 VOID CALLBACK ForegroundTrampoline(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
     if (!hwnd) return;
@@ -31,12 +30,76 @@ VOID CALLBACK ForegroundTrampoline(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, 
 
 // Wine 8 raises no EVENT_SYSTEM_FOREGROUND at all, and its focus events come
 // before the foreground switch that an X activation makes, so under Wine a
-// timer on the hook's thread watches the foreground window instead.
-VOID CALLBACK ForegroundPoll(HWND, UINT, UINT_PTR, DWORD) {
-    HWND foreground = GetForegroundWindow();
-    if (!foreground || g_lastForeground.exchange(foreground, std::memory_order_relaxed) == foreground) return;
+// thread of its own looks at the foreground window every 100 ms and hands a
+// change to the hook's thread through a message-only window there. The
+// hook's thread wakes only for a change: a timer on it woke it about 60 times
+// a second, as every tick went through the client's message loop.
+constexpr UINT kForegroundChanged = WM_APP + 0x3A1;
+constexpr wchar_t kRelayClass[] = L"TrelliskForegroundRelay";
+
+struct ForegroundWatch {
+    HWND relay = nullptr;   // on the hook's thread
+    HANDLE stop = nullptr;  // set to end the watching thread
+    HANDLE thread = nullptr;
+};
+std::atomic<ForegroundWatch*> g_foregroundWatch{nullptr};
+
+LRESULT CALLBACK RelayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != kForegroundChanged) return DefWindowProcW(hwnd, msg, wp, lp);
+    HWND foreground = reinterpret_cast<HWND>(wp);
+    // A WinEvent may have reported the same change already.
+    if (g_lastForeground.exchange(foreground, std::memory_order_relaxed) == foreground) return 0;
     if (ForegroundHookProc proc = g_foregroundProc.load(std::memory_order_relaxed))
         proc(reinterpret_cast<WindowHandle>(foreground));
+    return 0;
+}
+
+DWORD WINAPI WatchForeground(void* arg) {
+    const ForegroundWatch* watch = static_cast<const ForegroundWatch*>(arg);
+    HWND seen = GetForegroundWindow();
+    while (WaitForSingleObject(watch->stop, kForegroundPollMs) == WAIT_TIMEOUT) {
+        HWND foreground = GetForegroundWindow();
+        if (!foreground || foreground == seen) continue;
+        seen = foreground;
+        PostMessageW(watch->relay, kForegroundChanged, reinterpret_cast<WPARAM>(foreground), 0);
+    }
+    return 0;
+}
+
+// Called on the hook's thread, which owns the relay window.
+void StartForegroundWatch() {
+    if (g_foregroundWatch.load()) return;
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = RelayProc;
+    wc.hInstance = ThisModule();
+    wc.lpszClassName = kRelayClass;
+    RegisterClassW(&wc);  // fails harmlessly when a second start finds it registered
+    auto* watch = new ForegroundWatch;
+    watch->relay = CreateWindowExW(0, kRelayClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+    watch->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (watch->relay && watch->stop)
+        watch->thread = CreateThread(nullptr, 0, WatchForeground, watch, 0, nullptr);
+    if (!watch->thread) {
+        if (watch->relay) DestroyWindow(watch->relay);
+        if (watch->stop) CloseHandle(watch->stop);
+        delete watch;
+        return;
+    }
+    g_foregroundWatch.store(watch);
+}
+
+void StopForegroundWatch() {
+    ForegroundWatch* watch = g_foregroundWatch.exchange(nullptr);
+    if (!watch) return;
+    SetEvent(watch->stop);
+    WaitForSingleObject(watch->thread, INFINITE);
+    CloseHandle(watch->thread);
+    CloseHandle(watch->stop);
+    // A window is destroyed by its own thread; a change still queued for it
+    // goes with it.
+    if (GetWindowThreadProcessId(watch->relay, nullptr) == GetCurrentThreadId()) DestroyWindow(watch->relay);
+    else PostMessageW(watch->relay, WM_CLOSE, 0, 0);
+    delete watch;
 }
 
 bool RunningUnderWine() {
@@ -172,14 +235,13 @@ bool RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u1
 HookHandle InstallForegroundHook(ForegroundHookProc proc) {
     g_foregroundProc.store(proc);
     g_lastForeground.store(GetForegroundWindow());
-    if (proc && RunningUnderWine() && !g_foregroundPollTimer.load())
-        g_foregroundPollTimer.store(SetTimer(nullptr, 0, kForegroundPollMs, ForegroundPoll));
+    if (proc && RunningUnderWine()) StartForegroundWatch();
     return reinterpret_cast<HookHandle>(SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
                                                         ForegroundTrampoline, 0, 0, WINEVENT_OUTOFCONTEXT));
 }
 
 void RemoveForegroundHook(HookHandle h) {
-    if (UINT_PTR timer = g_foregroundPollTimer.exchange(0)) KillTimer(nullptr, timer);
+    StopForegroundWatch();
     UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(h));
 }
 

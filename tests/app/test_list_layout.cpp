@@ -12,7 +12,7 @@ namespace {
 // The tray menu at 1920 pixels: factor 1.5 x 0.290909, width 600 x 0.290909.
 ListMetrics TrayMenuMetrics() {
     const float s = UiScale(1920);
-    return ComputeListMetrics(1.5f * s, static_cast<int>(600 * s));
+    return ComputeListMetrics(TrayMenuFactor(s), TrayMenuWidth(s));
 }
 
 TEST(ListLayout, MetricsFollowTheFactor) {
@@ -34,6 +34,37 @@ TEST(ListLayout, MetricsFollowTheFactor) {
         EXPECT_EQ(m.width, c.expected.width) << c.factor;
         EXPECT_EQ(m.separatorHeight, c.expected.separatorHeight) << c.factor;
         EXPECT_EQ(m.padding, c.expected.padding) << c.factor;
+    }
+}
+
+// The tray menu's width and its painted columns by work-area width. Single
+// precision, truncated: at these widths a product lies within a float's
+// rounding of a whole number (at 1870, 600 x the scale is 170 in single
+// precision and 169.99999 in the x87 unit's extended precision), so they
+// show a build whose arithmetic differs from the others.
+TEST(ListLayout, TrayMenuWidthAndColumnsByWorkAreaWidth) {
+    struct Case {
+        int workArea;
+        int menuWidth;
+        ListColumns columns;  // F, G, X, P
+    };
+    const std::vector<Case> cases = {
+        {1920, 174, {5, 39, 52, 27}},
+        {1870, 170, {5, 38, 51, 26}},
+        {1540, 140, {4, 31, 42, 21}},
+        {1980, 180, {5, 40, 54, 28}},
+        {3080, 280, {8, 63, 85, 44}},
+        {6600, 600, {18, 135, 183, 94}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workArea);
+        const float s = UiScale(c.workArea);
+        EXPECT_EQ(TrayMenuWidth(s), c.menuWidth);
+        const ListColumns got = ComputeListColumns(TrayMenuFactor(s));
+        EXPECT_EQ(got.margin, c.columns.margin);
+        EXPECT_EQ(got.imageColumn, c.columns.imageColumn);
+        EXPECT_EQ(got.textLeft, c.columns.textLeft);
+        EXPECT_EQ(got.imageSide, c.columns.imageSide);
     }
 }
 

@@ -10,7 +10,9 @@
 #include <cwchar>
 #include <vector>
 
+#include "app/win32/dialog_answer.h"
 #include "app/win32/item_list.h"
+#include "resource_ids.h"
 
 namespace tray {
 namespace {
@@ -173,6 +175,29 @@ TEST_F(ItemListTest, WheelScrollsRowByRowAndTheThreadEndsWithTheList) {
     EXPECT_EQ(list_.ScrollPosition(), (ScrollState{2, 2, 0}));
     list_.Destroy();
     EXPECT_FALSE(list_.AnimationRunning());
+}
+
+// A dialog procedure that answers as the main window does: the drag icon
+// as its own return value, other handled messages through DWLP_MSGRESULT.
+constexpr UINT kAskAnswer = WM_APP + 7;
+HICON g_dragIcon = nullptr;
+
+INT_PTR CALLBACK AnsweringProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_QUERYDRAGICON) return DialogAnswer(hwnd, msg, reinterpret_cast<LRESULT>(g_dragIcon));
+    if (msg == kAskAnswer) return DialogAnswer(hwnd, msg, 4242);
+    return FALSE;
+}
+
+TEST(DialogAnswer, DragIconIsTheProceduresReturnValueOtherAnswersTheMessageResult) {
+    g_dragIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // the system's application icon
+    ASSERT_NE(g_dragIcon, nullptr);
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ITEM_LIST), nullptr,
+                                     AnsweringProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LRESULT>(g_dragIcon));
+    EXPECT_EQ(SendMessageW(dialog, kAskAnswer, 0, 0), 4242);
+    DestroyWindow(dialog);
 }
 
 }  // namespace

@@ -364,7 +364,12 @@ struct ForegroundCase {
     std::vector<std::pair<std::uint32_t, bool>> hosted;  // child windows of other processes: id, openable
     std::u16string path;
     int hostsOther;
+    std::u16string framePath = u"C:\\Apps\\viewer.exe";
 };
+
+// 260 characters: with its terminating zero, one more than a 260-character
+// buffer takes.
+const std::u16string kTooLongPath = u"C:\\" + std::u16string(253, u'x') + u".exe";
 
 TEST_F(Hooks, ForegroundChangeReportsClassImageAndHostedProcess) {
     const ForegroundCase cases[] = {
@@ -374,12 +379,13 @@ TEST_F(Hooks, ForegroundChangeReportsClassImageAndHostedProcess) {
         {"the last hosted child counts", true, {{510, true}, {520, true}}, u"C:\\Apps\\hosted520.exe", 1},
         {"hosted process refuses query access", true, {{530, false}}, u"", 1},
         {"frame refuses: hosted children not looked at", false, {{510, true}}, u"", 0},
+        {"frame's path too long: hosted children not looked at", true, {{540, true}}, u"", 0, kTooLongPath},
     };
     std::uint32_t pid = 400;
     for (const ForegroundCase& c : cases) {
         SCOPED_TRACE(c.name);
         ++pid;
-        sim::AddProcess(pid, u"C:\\Apps\\viewer.exe", c.frameOpenable);
+        sim::AddProcess(pid, c.framePath, c.frameOpenable);
         const plat::WindowHandle top = Make({.className = u"ViewerFrame",
                                                           .style = plat::kStyleVisible | plat::kStyleOverlappedWindow,
                                                           .rect = {0, 0, 640, 480},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "devicelib/presenter/canvas.h"
 #include "devicelib/presenter/pictures.h"
 
@@ -94,6 +96,34 @@ TEST(SnapFrame, NothingSelectedLeavesTheScreenClearWithAnOutlineWhileDragging) {
     EXPECT_EQ(dragging.At(150, 150), 0x01000000u);
     EXPECT_EQ(dragging.At(100, 100), 0xB4000000u);  // the thin inner pass over the red dashes
     EXPECT_EQ(dragging.At(102, 101), 0xFFFF2020u);
+}
+
+// Both passes of the dragged outline are dashed: the red pass 3 wide (dashes
+// of 9, gaps of 3), the dim pass over it 1 wide (dashes of 3, gaps of 1). Red
+// shows through the dim pass's gaps, the cleared screen where both have one.
+TEST(SnapFrame, DraggedOutlineKeepsItsDashesInBothPasses) {
+    auto RowOf = [](const plat::Pixels& px, int y, int x0, int x1) {
+        std::string row;
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = px.At(x, y);
+            row += p == 0xB4000000u ? 'd' : p == 0xFFFF2020u ? 'R' : p == 0x01000000u ? '.' : '?';
+        }
+        return row;
+    };
+    presenter::SnapSelection lasso;
+    lasso.mode = 0;
+    lasso.path = {{100, 100}, {200, 100}};
+    presenter::SnapSelection rectangle;
+    rectangle.mode = 1;
+    rectangle.start = {100, 100};
+    rectangle.current = {200, 160};
+    rectangle.path = {{100, 100}, {150, 130}, {200, 160}};
+    for (const presenter::SnapSelection& sel : {lasso, rectangle}) {
+        SCOPED_TRACE(sel.mode);
+        const plat::Pixels px = presenter::SnapFrame(300, 300, sel, true, {0, 0});
+        EXPECT_EQ(RowOf(px, 100, 100, 116), "dddRdddRddd.dddR");
+        EXPECT_EQ(RowOf(px, 101, 102, 116), "RRRRRRR...RRRR");  // below the dim pass: red dashes only
+    }
 }
 
 TEST(SnapCut, LassoLeavesOnlyTheLoop) {

@@ -38,6 +38,7 @@ protected:
 };
 
 TEST_F(Snap, RectangleLandsOnTheClipboardAsExactlyThatRectangle) {
+    sim::SetDesktopFolder(u"C:\\Users\\me\\Desktop");
     plat::SetCursorPosition({50, 50});
     AM_ToggleSnap(1, 0);
     const auto ws = WindowsTitled(u"DHLPWIN");
@@ -62,6 +63,9 @@ TEST_F(Snap, RectangleLandsOnTheClipboardAsExactlyThatRectangle) {
     const presenter::SnapCopy s = presenter::CurrentSnap();
     EXPECT_LE(s.selection.path.size(), 14u);  // 10 while dragging, 4 closing the loop
     EXPECT_EQ(s.selection.current, (plat::Point{300, 270}));
+    // A clipboard snap makes the desktop's snap folder too, and no file.
+    EXPECT_EQ(sim::Folders(), std::vector<std::u16string>{u"C:\\Users\\me\\Desktop\\Screen Snap"});
+    EXPECT_TRUE(sim::Files().empty());
 }
 
 TEST_F(Snap, RightClickSavesAPngAndASecondSaveInTheSameSecondGetsItsOwnName) {

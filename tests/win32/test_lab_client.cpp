@@ -49,9 +49,29 @@ int main() {
         listed.emplace_back(rec.type, rec.name);
     }
     const int logic = AM_GetDeviceLogicCount();
+    // The temporary-DPI transports are exported under their own names and
+    // are the operation that the devices' records carry.
+    int tempDpiDevices = 0, tempDpiFaults = 0;
+    for (int i = 0; i < count; ++i) {
+        const AM_ITEM_DEF rec = AM_GetDeviceInfoByIndex(static_cast<unsigned>(i));
+        if (!rec.ops.tempDpi) continue;
+        ++tempDpiDevices;
+        if (rec.ops.tempDpi != am_ait_set_temp_dpi && rec.ops.tempDpi != am_par2801_set_temp_dpi) ++tempDpiFaults;
+        else if (rec.ops.tempDpi(rec.uniqueId, 2, 2) != 1) ++tempDpiFaults;
+    }
+    if (am_ait_set_temp_dpi(0, 2, 2) != 256 || am_par2801_set_temp_dpi(0, 2, 2) != 256) ++tempDpiFaults;
     AM_FreeLib();
+    if (tempDpiFaults != 0) {
+        std::printf("%d of %d temporary-DPI devices (and the unknown id) answered wrongly\n", tempDpiFaults,
+                    tempDpiDevices);
+        return 1;
+    }
 #if defined(TRELLISK_LAB_CLIENT)
     (void)scenarioMice;
+    if (tempDpiDevices == 0) {
+        std::puts("the example scenario lists no device with a temporary-DPI operation");
+        return 1;
+    }
     std::sort(listed.begin(), listed.end());
     if (listed != ExampleListing()) {
         std::puts("the lab's listing is not the example scenario's, type by type and name by name");

@@ -13,6 +13,7 @@
 
 #include "devicelib/amlib.h"
 #include "platform/shell.h"
+#include "platform/win32/win32_shell.h"
 #include "testing/win32/wine_ui.h"
 
 namespace {
@@ -82,9 +83,8 @@ std::vector<HWND> ForeignWindows() {
     return out;
 }
 
-// The shell seam the program actions use. Wine 8 has no calc.exe, opens no
-// window for the computer folder and does not answer the automation
-// object's ToggleDesktop, so the seam is shown here with Notepad.
+// The shell seam the program actions use. Wine 8 has no calc.exe and opens no
+// window for the computer folder, so the seam is shown here with Notepad.
 TEST(Win32ShellSeam, OpensAProgramAndRefusesAMissingOne) {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     const std::vector<HWND> before = ForeignWindows();
@@ -110,6 +110,16 @@ TEST(Win32ShellSeam, OpensAProgramAndRefusesAMissingOne) {
             CloseHandle(p);
         }
     }
+    CoUninitialize();
+}
+
+// Action 12 shows the desktop through the shell's automation object. Wine
+// creates the object and knows its ToggleDesktop (which then does nothing
+// there), so what is checked is that the object and the method are found.
+TEST(Win32ShellSeam, AutomationObjectIsCreatedAndKnowsToggleDesktop) {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    EXPECT_TRUE(plat::ShellAutomationHasMethod(L"ToggleDesktop"));
+    EXPECT_FALSE(plat::ShellAutomationHasMethod(L"NoSuchMethodHere"));
     CoUninitialize();
 }
 
