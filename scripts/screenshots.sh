@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the tray program under Wine, in a 1920 x 1080
 # virtual display: the main window (docs/images/main-window.png) and the open
-# tray menu beside Wine's tray window (docs/images/tray-menu.png).
+# tray menu beside Wine's tray window (docs/images/tray-menu.png); then, in a
+# display with a compositing manager, the presenter overlays over a slide
+# (docs/images/overlay-*.png, made by overlay_pictures.exe).
 #   bash scripts/screenshots.sh       (after a Windows build in build/win)
 set -eu
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,3 +39,12 @@ sleep 0.5
 shot menu
 crop menu 0 0 $((mx + mw + 20)) $((my + mh + 20)) "$out/tray-menu.png"
 echo "wrote $out/main-window.png and $out/tray-menu.png"
+
+# The overlays blend with the slide below them only under a compositor.
+harness_stop
+PICTURES_EXE=$repo/build/win/bin/overlay_pictures.exe
+[ -f "$PICTURES_EXE" ] || fail "build overlay_pictures.exe first"
+HARNESS_COMPOSITOR=1 harness_start "$repo/build/win/tray-wineprefix" "$repo/build/win/screenshots"
+wine "$PICTURES_EXE" page </dev/null >/dev/null 2>&1 &
+wine "$PICTURES_EXE" shoot "$out" </dev/null || fail "the overlay pictures were not all made"
+echo "wrote $out/overlay-spotlight.png, overlay-highlighter.png and overlay-snap.png"
