@@ -28,8 +28,8 @@ if [ "${1-}" = "--windows-in-display" ]; then
     trap 'wineserver -k 2>/dev/null || true; kill "$compositor" 2>/dev/null || true' EXIT
     sleep 0.3
     kill -0 "$compositor" 2>/dev/null || {
-        echo "xcompmgr did not start: the display needs the Composite extension" \
-             "(xvfb-run -s \"-screen 0 1920x1080x24 +extension Composite\")" >&2
+        echo "xcompmgr did not start: it comes with scripts/setup.sh, and the display" \
+             "needs the Composite extension (xvfb-run -s \"-screen 0 1920x1080x24 +extension Composite\")" >&2
         exit 1
     }
     cmake -S . -B "$win_build" -G Ninja \
