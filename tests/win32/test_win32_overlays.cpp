@@ -428,6 +428,16 @@ TEST_F(Win32Overlays, LassoSnapIsTransparentOutsideTheLoop) {
     ASSERT_TRUE(WaitForMark());
     std::vector<std::uint8_t> dib;
     ASSERT_TRUE(PumpUntil([&] { return ReadClipboardDib(dib); }, 5000));
+    // The frame: the page dimmed outside the loop, as it is inside.
+    auto framed = [&](const Shot& s) {
+        for (POINT p : {POINT{50, 50}, POINT{240, 240}, POINT{200, 90}, POINT{1800, 1000}})
+            if (auto seen = ShowsDimmed(s, p.x, p.y); !seen) return seen << " (outside the loop)";
+        for (POINT p : {POINT{130, 130}, POINT{250, 110}, POINT{110, 250}})
+            if (auto seen = ShowsPage(s, p.x, p.y); !seen) return seen << " (inside the loop)";
+        return ::testing::AssertionSuccess();
+    };
+    Shot frame = Settled(framed);
+    EXPECT_TRUE(framed(frame));
     const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
     // The loop follows the pointer as raw input reported it; Wine may report
     // a move before the last few pixels of xdotool's jump.
