@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "devicelib/amlib.h"
 #include "testing/win32/wine_ui.h"
@@ -114,6 +115,17 @@ bool Shoot(const std::wstring& dir, const wchar_t* name, int x, int y, int w, in
 
 bool Do(const std::wstring& xdotool) { return XdotoolThenMark(xdotool) && WaitForMark(); }
 
+// A slow stroke: under Wine the pointer grab that confines the cursor to the
+// highlighter's monitor sometimes drops the first motion and the press of a
+// quick drag, so each stroke starts with a pause and a one-pixel step.
+std::wstring SlowStroke(const std::vector<POINT>& points) {
+    const POINT first = points.front();
+    std::wstring s = MoveTo(first) + L" sleep 0.3 " + MoveTo(first.x + 1, first.y) + L" sleep 0.3 " +
+                     MoveTo(first) + L" sleep 0.2 mousedown 1";
+    for (std::size_t i = 1; i < points.size(); ++i) s += L" sleep 0.1 " + MoveTo(points[i]);
+    return s + L" sleep 0.3 mouseup 1 sleep 0.2";
+}
+
 void AMLIB_CALL Ignore(AM_CALLBACK_EVENT) {}
 
 int ShootAll(const std::wstring& dir) {
@@ -129,9 +141,12 @@ int ShootAll(const std::wstring& dir) {
     // Underlines below the first and the last point. Each ends with a short
     // extra step: under Wine the stroke reaches the pointer of the motion
     // before last.
-    ok = Do(Drag({{110, 292}, {300, 290}, {500, 292}, {700, 290}, {830, 292}, {832, 292}})) && ok;
-    ok = Do(Drag({{110, 472}, {250, 470}, {400, 472}, {560, 470}, {562, 470}})) && ok;
-    ok = Do(MoveTo(1000, 600)) && Shoot(dir, L"overlay-highlighter.png", 0, 0, 1920, 1080, L"0.5") && ok;
+    ok = Do(SlowStroke({{110, 292}, {300, 290}, {500, 292}, {700, 290}, {830, 292}, {832, 292}})) && ok;
+    ok = Do(SlowStroke({{110, 472}, {250, 470}, {400, 472}, {560, 470}, {562, 470}})) && ok;
+    // Taken with the pointer still at the end of the stroke: under Wine a
+    // drag's release is sometimes lost while the highlighter confines the
+    // pointer, and a later move would then draw on.
+    ok = Shoot(dir, L"overlay-highlighter.png", 0, 0, 1920, 1080, L"0.5") && ok;
     AM_ToggleHighlight(0, 1);
 
     AM_ToggleSnap(1, 0);
