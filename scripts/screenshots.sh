@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the tray program under Wine, in a 1920 x 1080
 # virtual display: the main window (docs/images/main-window.png) and the open
-# tray menu beside Wine's tray window (docs/images/tray-menu.png), and the
-# installer's components page (docs/images/installer.png).
+# tray menu beside Wine's tray window (docs/images/tray-menu.png), the
+# installer's components page (docs/images/installer.png); then, in a display
+# with a compositing manager, the presenter overlays over a slide
+# (docs/images/overlay-*.png, made by overlay_pictures.exe).
 #   bash scripts/screenshots.sh       (after a Windows build in build/win)
 set -eu
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -51,3 +53,12 @@ bash "$repo/tests/installer/test_installer.sh" interactive "$setup" "$repo/build
     fail "the interactive install did not go through"
 cp "$repo/build/win/screenshots/installer/shots/interactive/installer.png" "$out/installer.png"
 echo "wrote $out/installer.png"
+
+# The overlays blend with the slide below them only under a compositor.
+harness_stop
+PICTURES_EXE=$repo/build/win/bin/overlay_pictures.exe
+[ -f "$PICTURES_EXE" ] || fail "build overlay_pictures.exe first"
+HARNESS_COMPOSITOR=1 harness_start "$repo/build/win/tray-wineprefix" "$repo/build/win/screenshots"
+wine "$PICTURES_EXE" page </dev/null >/dev/null 2>&1 &
+wine "$PICTURES_EXE" shoot "$out" </dev/null || fail "the overlay pictures were not all made"
+echo "wrote $out/overlay-spotlight.png, overlay-highlighter.png and overlay-snap.png"

@@ -60,6 +60,8 @@ packages=(
     wine wine32:i386 xvfb xauth x11-apps netpbm fonts-wine
     # real input in the virtual display for the Wine tests
     xdotool
+    # a compositing manager, so layered windows blend over the page as on Windows
+    xcompmgr
     # the tray program's fonts under Wine (scripts/wine-fonts.sh): a metric
     # twin of Arial, and a family with Chinese glyphs for the menu
     fonts-liberation fonts-wqy-microhei

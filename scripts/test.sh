@@ -20,7 +20,18 @@ if [ "${1-}" = "--windows-in-display" ]; then
     # A server left from an earlier run without a display could not create
     # windows for this one.
     wineserver -k 2>/dev/null || true
-    trap 'wineserver -k 2>/dev/null || true' EXIT
+    # A compositing manager, started before Wine, makes layered windows blend
+    # with what lies below them as on Windows; the overlay tests check the
+    # blended pixels. It needs the display's Composite extension.
+    xcompmgr -n >/dev/null 2>&1 &
+    compositor=$!
+    trap 'wineserver -k 2>/dev/null || true; kill "$compositor" 2>/dev/null || true' EXIT
+    sleep 0.3
+    kill -0 "$compositor" 2>/dev/null || {
+        echo "xcompmgr did not start: it comes with scripts/setup.sh, and the display" \
+             "needs the Composite extension (xvfb-run -s \"-screen 0 1920x1080x24 +extension Composite\")" >&2
+        exit 1
+    }
     cmake -S . -B "$win_build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake \
         -DCMAKE_BUILD_TYPE=Release
@@ -127,5 +138,7 @@ done
 done_step
 
 step windows-wine
-xvfb-run -a bash "$repo/scripts/test.sh" --windows-in-display
+# 1920 x 1080 as on the presenters' screens, with the Composite extension for
+# the compositing manager that the step starts.
+xvfb-run -a -s "-screen 0 1920x1080x24 +extension Composite" bash "$repo/scripts/test.sh" --windows-in-display
 done_step

@@ -30,6 +30,8 @@ fail() {
 harness_stop() {
     [ -n "$TRAY_PID" ] && kill -0 "$TRAY_PID" 2>/dev/null && kill "$TRAY_PID" 2>/dev/null
     wineserver -k 2>/dev/null || true
+    [ -n "${COMPOSITOR_PID-}" ] && kill "$COMPOSITOR_PID" 2>/dev/null
+    COMPOSITOR_PID=""
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     XVFB_PID=""
     return 0
@@ -45,12 +47,18 @@ harness_start() {
     local fifo
     fifo=$(mktemp -u /tmp/trellisk-display.XXXXXX)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension Composite -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
     local number
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
     rm -f "$fifo"
     export DISPLAY=:$number
+    # HARNESS_COMPOSITOR=1: layered windows blend with what lies below, as
+    # on Windows (the overlay pictures); started before Wine.
+    if [ "${HARNESS_COMPOSITOR-}" = 1 ]; then
+        xcompmgr -n >/dev/null 2>&1 &
+        COMPOSITOR_PID=$!
+    fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         local template=${TRELLISK_CACHE:-/var/cache/trellisk}/wine-template
         [ -f "$template/system.reg" ] || fail "no Wine prefix template at $template; run scripts/setup.sh"

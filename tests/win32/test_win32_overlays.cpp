@@ -3,9 +3,10 @@
 // screen (xwd) and on the clipboard.
 //
 // A full-screen window shows a known pattern; the overlays go over it. The
-// X server here has no compositor: Wine shows a layered window's pixels
-// opaque wherever their alpha is not 0, so the alpha-1 input shields and the
-// cleared highlighter show black, and the checks compare against that.
+// display runs a compositing manager (scripts/test.sh starts one), so Wine
+// blends a layered window's pixels with the pattern below as Windows does:
+// each check computes what a presenter's audience sees from the pattern and
+// the overlay's colours, place and size.
 #include <windows.h>
 
 #include <objidl.h>
@@ -16,6 +17,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -62,13 +64,48 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+// A colour with straight alpha over an opaque pixel: dst * (255 - a) / 255 +
+// src * a / 255 in each channel. Layers apply one after the other.
+std::uint32_t Over(std::uint32_t below, const std::vector<std::uint32_t>& layers) {
+    for (std::uint32_t top : layers) {
+        const int a = static_cast<int>(top >> 24);
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {16, 8, 0}) {
+            const int v = (Channel(top, shift) * a + Channel(below, shift) * (255 - a) + 127) / 255;
+            out |= static_cast<std::uint32_t>(v) << shift;
+        }
+        below = out;
+    }
+    return below;
+}
+
+// The compositor and the premultiplied bitmap round once each.
+constexpr int kBlendSlack = 3;
+
+::testing::AssertionResult Shows(const Shot& s, int x, int y, std::uint32_t want, int slack = kBlendSlack) {
+    const std::uint32_t seen = s.At(x, y);
+    for (int shift : {16, 8, 0}) {
+        if (std::abs(Channel(seen, shift) - Channel(want, shift)) > slack) {
+            char text[96];
+            std::snprintf(text, sizeof text, "at (%d, %d) the screen shows %06X, expected %06X", x, y,
+                          seen & 0xFFFFFFu, want & 0xFFFFFFu);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 bool IsPattern(const Shot& s, int x, int y) { return s.At(x, y) == PatternArgb(x, y); }
-// Dimmed: every channel well below the pattern's (or already dark).
-bool IsDimmed(const Shot& s, int x, int y) {
-    const std::uint32_t seen = s.At(x, y), plain = PatternArgb(x, y);
-    for (int shift : {16, 8, 0})
-        if (Channel(seen, shift) > Channel(plain, shift) / 2 + 8) return false;
-    return seen != plain;
+// The page as it shows through an overlay pixel of alpha 1 (the input
+// shields, the cleared highlighter and snap frame): changed by at most 1.
+::testing::AssertionResult ShowsPage(const Shot& s, int x, int y) {
+    return Shows(s, x, y, PatternArgb(x, y), 1);
+}
+// The spotlight's black at alpha 180 over the page.
+constexpr std::uint32_t kDim = 0xB4000000;
+::testing::AssertionResult ShowsDimmed(const Shot& s, int x, int y) {
+    return Shows(s, x, y, Over(PatternArgb(x, y), {kDim}));
 }
 
 void AMLIB_CALL Ignore(AM_CALLBACK_EVENT) {}
@@ -117,68 +154,190 @@ protected:
     int width_ = 0, height_ = 0;
 };
 
+// The hole: a square of side 2r around the cursor with corners rounded by an
+// ellipse of 1.5r. Points along the axes 4 pixels inside and outside its
+// edges, and on the diagonal inside and outside the rounded corner.
+struct HoleProbe {
+    int dx, dy;
+    bool inside;
+};
+std::vector<HoleProbe> HoleProbes(int r) {
+    const int in = r - 4, out = r + 4, cornerIn = r * 6 / 10, cornerOut = r * 85 / 100;
+    return {{0, 0, true},         {in, 0, true},         {-in, 0, true},       {0, in, true},
+            {0, -in, true},       {out, 0, false},       {-out, 0, false},     {0, out, false},
+            {0, -out, false},     {cornerIn, cornerIn, true}, {-cornerIn, cornerIn, true},
+            {cornerOut, cornerOut, false}, {-cornerOut, -cornerOut, false}};
+}
+
 TEST_F(Win32Overlays, SpotlightDimsAllButAHoleThatFollowsThePointer) {
+    ASSERT_EQ(height_, 1080) << "the hole's size below is that of a 1080-pixel-high monitor";
+    // The first radius there: the maximum is 1080 / 2.5 = 432, the minimum a
+    // quarter of it, 108, and the first a quarter of the way up, 189.
+    const int r = 189;
     const int cx = width_ / 2, cy = height_ / 2;
+    // Each probe: the page as it is inside the hole (through the input shield
+    // at alpha 1 when it covers the monitor), dimmed outside.
+    auto holeAt = [&](const Shot& s, int hx, int hy) {
+        for (const HoleProbe& p : HoleProbes(r)) {
+            const int x = hx + p.dx, y = hy + p.dy;
+            const auto seen = p.inside ? ShowsPage(s, x, y) : ShowsDimmed(s, x, y);
+            if (!seen) return ::testing::AssertionFailure() << "hole at (" << hx << ", " << hy << "), probe "
+                                                            << (p.inside ? "inside: " : "outside: ")
+                                                            << seen.message();
+        }
+        return ::testing::AssertionSuccess();
+    };
     // Passing clicks: no input shield over the hole.
     AM_ToggleSpotLight(1, 0);
     EXPECT_EQ(AM_IsSpotLightOn(), 1);
-    Shot s = Settled([&](const Shot& s) { return IsDimmed(s, 20, 20); });
-    EXPECT_TRUE(IsDimmed(s, 20, 20));
-    EXPECT_TRUE(IsDimmed(s, cx + 300, cy));
-    EXPECT_TRUE(IsPattern(s, cx, cy));
-    EXPECT_TRUE(IsPattern(s, cx + 100, cy + 50));
+    Shot s = Settled([&](const Shot& s) { return holeAt(s, cx, cy); });
+    EXPECT_TRUE(holeAt(s, cx, cy));
+    EXPECT_TRUE(ShowsDimmed(s, 20, 20));
+    EXPECT_TRUE(ShowsDimmed(s, width_ - 20, height_ - 20));
+    EXPECT_TRUE(IsPattern(s, cx + 100, cy + 50)) << "no shield: the hole is the page itself";
     ASSERT_TRUE(XdotoolThenMark(L"mousemove 300 300 sleep 0.1 mousemove 310 305 sleep 0.1 mousemove 300 300"));
     ASSERT_TRUE(WaitForMark());
-    s = Settled([&](const Shot& s) { return IsPattern(s, 300, 300) && IsDimmed(s, cx, cy); });
-    EXPECT_TRUE(IsPattern(s, 300, 300));
-    EXPECT_TRUE(IsDimmed(s, cx, cy));
-    EXPECT_TRUE(IsDimmed(s, 20, 20));
+    s = Settled([&](const Shot& s) { return holeAt(s, 300, 300); });
+    EXPECT_TRUE(holeAt(s, 300, 300));
+    EXPECT_TRUE(ShowsDimmed(s, cx, cy));
     AM_ToggleSpotLight(0, 0);
     EXPECT_EQ(AM_IsSpotLightOn(), 0);
     s = Settled([&](const Shot& s) { return IsPattern(s, 20, 20); });
     EXPECT_TRUE(IsPattern(s, 20, 20));
+    EXPECT_TRUE(IsPattern(s, 300, 300));
+
+    // Taking the clicks: the input shields cover the monitor, invisible.
+    AM_ToggleSpotLight(0, 0);
+    s = Settled([&](const Shot& s) { return holeAt(s, 300, 300); });
+    EXPECT_TRUE(holeAt(s, 300, 300));
+    EXPECT_TRUE(ShowsDimmed(s, cx, cy));
+    AM_ToggleSpotLight(0, 1);
+    s = Settled([&](const Shot& s) { return IsPattern(s, 300, 300) && IsPattern(s, cx, cy); });
+    EXPECT_TRUE(IsPattern(s, 300, 300));
+    EXPECT_TRUE(IsPattern(s, cx, cy)) << "the shields went with the spotlight";
 }
 
-TEST_F(Win32Overlays, HighlighterDrawsWhereTheLeftButtonDragsAndARightClickWipes) {
+TEST_F(Win32Overlays, HighlighterDrawsWhereTheLeftButtonDragsAndARightClickOrANewShowWipes) {
+    // The pen on a 1920-pixel-wide monitor is 24 pixels; the first colour
+    // is red at alpha 64. Checked on the first segment, clear of the pen
+    // mark where the pointer may have last been seen (under Wine, the pointer
+    // grab that confines the cursor loses some of the drag's motion).
+    constexpr std::uint32_t kRed = 0x40FF2020;
+    const int x0 = 228, y0 = 200;
+    const std::wstring stroke =
+        Drag({{200, 200}, {250, 200}, {300, 200}, {350, 200}, {400, 200}}) + L" sleep 0.1 " + MoveTo(600, 600);
+    auto stroked = [&](const Shot& s) { return Shows(s, x0, y0, Over(PatternArgb(x0, y0), {kRed})); };
+    auto wiped = [&](const Shot& s) { return ShowsPage(s, x0, y0); };
+
     AM_ToggleHighlight(0, 0);
-    ASSERT_TRUE(XdotoolThenMark(Drag({{200, 200}, {250, 200}, {300, 200}, {350, 200}, {400, 200}}) +
-                                L" sleep 0.1 " + MoveTo(600, 600)));
+    ASSERT_TRUE(XdotoolThenMark(stroke));
     ASSERT_TRUE(WaitForMark());
-    // The stroke is red over whatever lies below; the same place off the
-    // stroke, and the stroke after the wipe, are not.
-    auto reddened = [](const Shot& s, int x, int y) {
-        const std::uint32_t p = s.At(x, y);
-        return Channel(p, 16) > Channel(p, 8) + 30 && Channel(p, 16) > Channel(p, 0) + 30;
-    };
-    // Checked where the pattern has no red (x = 256), so red comes from the stroke.
-    const int x0 = 256, y0 = 200;
-    Shot s = Settled([&](const Shot& s) { return reddened(s, x0, y0); });
-    EXPECT_TRUE(reddened(s, x0, y0));
-    EXPECT_FALSE(reddened(s, x0, y0 + 60));
-    EXPECT_FALSE(reddened(s, x0, y0 - 60));
+    Shot s = Settled(stroked);
+    EXPECT_TRUE(stroked(s));
+    EXPECT_TRUE(Shows(s, x0, y0 + 10, Over(PatternArgb(x0, y0 + 10), {kRed})));
+    EXPECT_TRUE(Shows(s, x0 + 5, y0 - 10, Over(PatternArgb(x0 + 5, y0 - 10), {kRed})));
+    // Off the stroke the page shows through the cleared picture.
+    EXPECT_TRUE(ShowsPage(s, x0, y0 + 16));
+    EXPECT_TRUE(ShowsPage(s, x0, y0 - 60));
+    EXPECT_TRUE(ShowsPage(s, 1800, 1000));
     ASSERT_TRUE(XdotoolThenMark(L"click 3"));
     ASSERT_TRUE(WaitForMark());
-    s = Settled([&](const Shot& s) { return !reddened(s, x0, y0); });
-    EXPECT_FALSE(reddened(s, x0, y0));
+    s = Settled(wiped);
+    EXPECT_TRUE(wiped(s)) << "a right click wipes the strokes";
+
+    ASSERT_TRUE(XdotoolThenMark(stroke));
+    ASSERT_TRUE(WaitForMark());
+    s = Settled(stroked);
+    EXPECT_TRUE(stroked(s));
+    AM_ToggleHighlight(0, 0);
+    s = Settled([&](const Shot& s) { return IsPattern(s, x0, y0); });
+    EXPECT_TRUE(IsPattern(s, x0, y0)) << "hidden";
+    AM_ToggleHighlight(0, 0);
+    s = Settled(wiped);
+    EXPECT_TRUE(wiped(s)) << "a new show starts with no strokes";
     AM_ToggleHighlight(0, 0);
 }
 
-TEST_F(Win32Overlays, LaserDotFollowsThePointer) {
+// The laser's picture on a 1920-pixel-wide monitor (s = 64), centred on the
+// cursor: a red dot of diameter 48 filled at alpha 180, outlined in white at
+// alpha 180 with a pen 8 wide (radius 20 to 28), over two glow discs of
+// radius 30 and 31. Probes at a distance from the cursor along x.
+struct LaserProbe {
+    int dx;
+    std::vector<std::uint32_t> layers;  // bottom first; none: only what lies below
+};
+const LaserProbe kLaserProbes[] = {
+    {0, {0x28FFFFFF, 0x24FFC8C8, 0xB4FF0000}},    // the dot
+    {-12, {0x28FFFFFF, 0x24FFC8C8, 0xB4FF0000}},  // still the dot
+    {25, {0x28FFFFFF, 0x24FFC8C8, 0xB4FFFFFF}},   // the white outline
+    {29, {0x28FFFFFF, 0x24FFC8C8}},               // the glow
+    {40, {}},
+    {-40, {}},
+};
+
+// The laser at (cx, cy) over `below`: a screenshot of the same screen with
+// the laser elsewhere.
+::testing::AssertionResult LaserAt(const Shot& s, POINT c, const Shot& below) {
+    for (const LaserProbe& p : kLaserProbes) {
+        const int x = c.x + p.dx;
+        const auto seen = Shows(s, x, c.y, Over(below.At(x, c.y), p.layers));
+        if (!seen) return ::testing::AssertionFailure() << "laser at (" << c.x << ", " << c.y << "): " << seen.message();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool IsDotRed(const Shot& s, int x, int y) {
+    const std::uint32_t p = s.At(x, y);
+    return Channel(p, 16) > Channel(p, 8) + 80 && Channel(p, 16) > 150;
+}
+// The dot's centre: the middle of its red fill across and down from `around`.
+POINT DotCentre(const Shot& s, POINT around) {
+    auto span = [&](auto red, int from) {
+        int lo = from, hi = from;
+        while (lo > from - 60 && red(lo - 1)) --lo;
+        while (hi < from + 60 && red(hi + 1)) ++hi;
+        return (lo + hi + 1) / 2;
+    };
+    const int x = span([&](int v) { return IsDotRed(s, v, around.y); }, around.x);
+    const int y = span([&](int v) { return IsDotRed(s, x, v); }, around.y);
+    return {x, y};
+}
+
+TEST_F(Win32Overlays, LaserDotGlowsOverWhatLiesBelowAndFollowsThePointer) {
+    // The input shields (alpha 1) cover the monitor behind the dot. What
+    // shows through them is taken from the screen, not from the pattern:
+    // under Wine's X11 driver, a page below a full-screen layered window that
+    // takes clicks turns black in the composed screen once another layered
+    // window (here the dot) is shown above it. The shields themselves hold
+    // their alpha-1 picture; on Windows the page shows through them.
+    const POINT a{500, 400}, b{800, 600};
     EXPECT_EQ(AM_IsLaserPenOn(), 0);
-    ASSERT_TRUE(XdotoolThenMark(MoveTo(500, 400)));
+    ASSERT_TRUE(XdotoolThenMark(MoveTo(a.x, a.y)));
     ASSERT_TRUE(WaitForMark());
     AM_ToggleLaserPen(0, 1, 1);
     EXPECT_EQ(AM_IsLaserPenOn(), 1);
-    auto red = [](const Shot& s, int x, int y) { return Channel(s.At(x, y), 16) > 200 && Channel(s.At(x, y), 8) < 100; };
-    Shot s = Settled([&](const Shot& s) { return red(s, 500, 400); });
-    EXPECT_TRUE(red(s, 500, 400));
+    const Shot atA = Settled([&](const Shot& s) { return IsDotRed(s, a.x, a.y); });
+    ASSERT_TRUE(IsDotRed(atA, a.x, a.y)) << "no dot at the pointer";
     ASSERT_TRUE(XdotoolThenMark(L"mousemove 800 600 sleep 0.1 mousemove 805 603 sleep 0.1 mousemove 800 600"));
     ASSERT_TRUE(WaitForMark());
-    s = Settled([&](const Shot& s) { return red(s, 800, 600) && !red(s, 500, 400); });
-    EXPECT_TRUE(red(s, 800, 600));
-    EXPECT_FALSE(red(s, 500, 400));
+    const Shot atB = Settled([&](const Shot& s) { return IsDotRed(s, b.x, b.y) && !IsDotRed(s, a.x, a.y); });
+    // The dot is placed at the pointer as the system reports it while the
+    // raw motion is handled; under Wine that is the place before the last
+    // motion report, a few pixels off here.
+    const POINT dotA = DotCentre(atA, a), dotB = DotCentre(atB, b);
+    EXPECT_LE(std::abs(dotA.x - a.x) + std::abs(dotA.y - a.y), 1);
+    EXPECT_LE(std::abs(dotB.x - b.x), 6);
+    EXPECT_LE(std::abs(dotB.y - b.y), 4);
+    EXPECT_TRUE(LaserAt(atA, dotA, atB));
+    EXPECT_TRUE(LaserAt(atB, dotB, atA));
+    // Away from the dot the screen does not change with it.
+    EXPECT_EQ(atA.At(20, 20), atB.At(20, 20));
     AM_ToggleLaserPen(0, 0, 0);
     EXPECT_EQ(AM_IsLaserPenOn(), 0);
+    const Shot off = Settled([&](const Shot& s) { return IsPattern(s, b.x, b.y) && IsPattern(s, 20, 20); });
+    EXPECT_TRUE(IsPattern(off, b.x, b.y));
+    EXPECT_TRUE(IsPattern(off, a.x, a.y));
+    EXPECT_TRUE(IsPattern(off, 20, 20)) << "the shields went with the dot";
 }
 
 bool ReadClipboardDib(std::vector<std::uint8_t>& out) {
@@ -209,6 +368,18 @@ TEST_F(Win32Overlays, RectangleSnapGoesToTheClipboardAndARightClickSavesAMatchin
     ASSERT_TRUE(WaitForMark());
     std::vector<std::uint8_t> dib;
     ASSERT_TRUE(PumpUntil([&] { return ReadClipboardDib(dib); }, 5000));
+    // The frame after the release: the page dimmed around the selection, as
+    // it is inside (alpha 1 there).
+    auto framed = [&](const Shot& s) {
+        for (POINT p : {POINT{50, 50}, POINT{96, 200}, POINT{304, 200}, POINT{200, 116}, POINT{200, 274},
+                        POINT{1800, 1000}})
+            if (auto seen = ShowsDimmed(s, p.x, p.y); !seen) return seen << " (outside the selection)";
+        for (POINT p : {POINT{104, 124}, POINT{200, 200}, POINT{290, 260}})
+            if (auto seen = ShowsPage(s, p.x, p.y); !seen) return seen << " (inside the selection)";
+        return ::testing::AssertionSuccess();
+    };
+    Shot frame = Settled(framed);
+    EXPECT_TRUE(framed(frame));
     ASSERT_GE(dib.size(), 40u);
     const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
     ASSERT_EQ(h->biWidth, 200);
@@ -257,6 +428,16 @@ TEST_F(Win32Overlays, LassoSnapIsTransparentOutsideTheLoop) {
     ASSERT_TRUE(WaitForMark());
     std::vector<std::uint8_t> dib;
     ASSERT_TRUE(PumpUntil([&] { return ReadClipboardDib(dib); }, 5000));
+    // The frame: the page dimmed outside the loop, as it is inside.
+    auto framed = [&](const Shot& s) {
+        for (POINT p : {POINT{50, 50}, POINT{240, 240}, POINT{200, 90}, POINT{1800, 1000}})
+            if (auto seen = ShowsDimmed(s, p.x, p.y); !seen) return seen << " (outside the loop)";
+        for (POINT p : {POINT{130, 130}, POINT{250, 110}, POINT{110, 250}})
+            if (auto seen = ShowsPage(s, p.x, p.y); !seen) return seen << " (inside the loop)";
+        return ::testing::AssertionSuccess();
+    };
+    Shot frame = Settled(framed);
+    EXPECT_TRUE(framed(frame));
     const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
     // The loop follows the pointer as raw input reported it; Wine may report
     // a move before the last few pixels of xdotool's jump.
