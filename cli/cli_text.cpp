@@ -267,8 +267,10 @@ std::string Duration(std::uint32_t ms) {
 std::string ProgressBar(double percent, std::uint32_t elapsedMs, int width) {
     const double p = std::clamp(percent, 0.0, 100.0);
     const int marks = static_cast<int>(std::lround(p * width / 100.0));
-    std::string out = "[" + std::string(static_cast<std::size_t>(marks), '#') +
-                      std::string(static_cast<std::size_t>(width - marks), '.') + "]";
+    std::string out = "[";
+    out.append(static_cast<std::size_t>(marks), '#');
+    out.append(static_cast<std::size_t>(width - marks), '.');
+    out += ']';
     char b[32];
     std::snprintf(b, sizeof b, " %5.1f %%", p);
     out += b;
