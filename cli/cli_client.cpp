@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -148,6 +149,41 @@ std::optional<AM_ITEM_DEF> Client::Find(std::uint32_t uniqueId) const {
     return std::nullopt;
 }
 
+Outcome Client::Resolve(const Selector& sel, std::uint32_t& uid) const {
+    uid = 0;
+    if (sel.kind == Selector::Kind::UniqueId) {
+        if (!Find(sel.uniqueId)) return Outcome::Usage("no device or logic record has the id " + std::to_string(sel.uniqueId));
+        uid = sel.uniqueId;
+    } else {
+        int matches = 0;
+        const std::u16string path = Lower(Utf16(sel.path));
+        for (int i = 0; i < AM_GetDeviceCount(); ++i) {
+            const AM_ITEM_DEF rec = AM_GetDeviceInfoByIndex(static_cast<unsigned>(i));
+            const bool fits = sel.kind == Selector::Kind::Path
+                                  ? Lower(PathOf(rec)) == path
+                                  : rec.vendorId == sel.vendorId && rec.productId == sel.productId;
+            if (!fits) continue;
+            ++matches;
+            uid = rec.uniqueId;
+        }
+        if (matches == 0) {
+            char ids[16];
+            std::snprintf(ids, sizeof ids, "%04x:%04x", sel.vendorId, sel.productId);
+            return Outcome::Usage(sel.kind == Selector::Kind::Path ? "no listed device has the path " + sel.path
+                                                                   : std::string("no listed device has the USB ids ") + ids);
+        }
+        if (matches > 1)
+            return Outcome::Usage(std::to_string(matches) + " devices have those USB ids; name one by its path or id");
+    }
+    if (sel.tx == 0) return Outcome::Done();
+    const std::uint32_t base = uid - uid % 10;  // a logic record's id is its device's plus the slot
+    const AM_ITEM_DEF tx = AM_GetDeviceLogicInfoByUinqueID(base + static_cast<std::uint32_t>(sel.tx));
+    if (tx.uniqueId != base + static_cast<std::uint32_t>(sel.tx))
+        return Outcome::Usage("no transmitter in slot " + std::to_string(sel.tx) + " of " + Describe(base));
+    uid = tx.uniqueId;
+    return Outcome::Done();
+}
+
 std::string Client::Describe(std::uint32_t uid) const {
     const auto rec = Find(uid);
     if (!rec) return "id " + std::to_string(uid);
@@ -244,7 +280,9 @@ Outcome Client::Firmware(std::uint32_t uid, const std::u16string& path, const Pr
         if (j.value("uniqueId", 0u) != uid) return false;
         status = j.value("status", 0u);
         elapsed = j.value("elapsedMs", 0u);
-        if (progress && !(status & 4)) progress(j.value("percent", 0.0), Since(start));
+        // The last event may stop short of 100 % (one write is left to close).
+        const double percent = (status & 7) == 1 ? 100.0 : j.value("percent", 0.0);
+        if (progress && !(status & 4)) progress(percent, Since(start));
         return (status & 7) != 0;
     });
     Q().holdInterrupts.store(false);

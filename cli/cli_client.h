@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_records.h"
+#include "cli/cli_text.h"
 #include "devicelib/amlib.h"
 
 namespace cli {
@@ -59,6 +60,10 @@ public:
     // The record with this unique id, device list first; nullopt when neither
     // list has it.
     std::optional<AM_ITEM_DEF> Find(std::uint32_t uniqueId) const;
+
+    // The unique id of the record a selector names (see cli_text.h); a usage
+    // error when no record, or more than one device, fits.
+    Outcome Resolve(const Selector& selector, std::uint32_t& uniqueId) const;
 
     // Events in arrival order, decoded; a vendor report gains the uniqueId of
     // the listed device with its path (compared without regard to case, as

@@ -80,7 +80,15 @@ std::uint64_t Number(const std::string& text, const char* what, std::uint64_t ma
     return *v;
 }
 
-std::uint32_t Id(const std::string& text) { return static_cast<std::uint32_t>(Number(text, "ID", 0xFFFFFFFFu)); }
+// The record a command's ID argument names: a unique id, VID:PID or a path,
+// each with an optional /TX for a paired transmitter.
+std::uint32_t Id(const Client& c, const std::string& text) {
+    const auto sel = ParseSelector(text);
+    if (!sel) throw UsageError{"ID \"" + text + "\" is neither a unique id, VID:PID nor a device path (each with an optional /TX)"};
+    std::uint32_t uid = 0;
+    if (Outcome o = c.Resolve(*sel, uid); o.code) throw UsageError{o.message};
+    return uid;
+}
 
 void Need(const Args& a, std::size_t min, std::size_t max, const char* usage) {
     if (a.words.size() < min || a.words.size() > max) throw UsageError{std::string("usage: trellisk-cli ") + usage};
@@ -170,7 +178,7 @@ int Eeprom(Client& c, const Args& a) {
     const std::string& verb = a.words[0];
     if (verb == "read") {
         Need(a, 4, 4, "eeprom read ID ADDRESS LENGTH [--out FILE]");
-        const std::uint32_t uid = Id(a.words[1]);
+        const std::uint32_t uid = Id(c, a.words[1]);
         const auto address = static_cast<std::uint32_t>(Number(a.words[2], "ADDRESS", 0xFFFFFFFFu));
         const auto length = static_cast<std::uint32_t>(Number(a.words[3], "LENGTH", kMaxEepromBytes));
         if (length == 0) throw UsageError{"LENGTH must be at least 1"};
@@ -188,7 +196,7 @@ int Eeprom(Client& c, const Args& a) {
     if (verb == "write") {
         const std::string* in = a.Option("--in");
         Need(a, in ? 3 : 4, in ? 3 : 4, "eeprom write ID ADDRESS (HEXBYTES | --in FILE)");
-        const std::uint32_t uid = Id(a.words[1]);
+        const std::uint32_t uid = Id(c, a.words[1]);
         const auto address = static_cast<std::uint32_t>(Number(a.words[2], "ADDRESS", 0xFFFFFFFFu));
         std::vector<std::uint8_t> bytes;
         if (in) {
@@ -207,7 +215,7 @@ int Eeprom(Client& c, const Args& a) {
 
 int Firmware(Client& c, const Args& a) {
     Need(a, 2, 2, "firmware ID FILE [--yes]");
-    const std::uint32_t uid = Id(a.words[0]);
+    const std::uint32_t uid = Id(c, a.words[0]);
     const std::wstring file = Wide(a.words[1]);
     wchar_t full[2048];
     const DWORD n = GetFullPathNameW(file.c_str(), 2048, full, nullptr);
@@ -229,36 +237,36 @@ int Firmware(Client& c, const Args& a) {
 int Pair(Client& c, const Args& a) {
     Need(a, 1, 2, "pair ID [SECONDS]");
     const unsigned seconds = a.words.size() > 1 ? static_cast<unsigned>(Number(a.words[1], "SECONDS", 255)) : 0;
-    return Report(c.Pair(Id(a.words[0]), seconds));
+    return Report(c.Pair(Id(c, a.words[0]), seconds));
 }
 
 int ReportInterval(Client& c, const Args& a) {
     Need(a, 2, 2, "report-interval ID MS");
     const auto ms = ParseAmount(a.words[1], 1000);
     if (!ms) throw UsageError{"MS \"" + a.words[1] + "\" is not a number of milliseconds up to 1000"};
-    return Report(c.ReportInterval(Id(a.words[0]), *ms));
+    return Report(c.ReportInterval(Id(c, a.words[0]), *ms));
 }
 
 int PcIndex(Client& c, const Args& a) {
     Need(a, 2, 2, "pc-index ID N");
-    return Report(c.PcIndex(Id(a.words[0]), static_cast<unsigned>(Number(a.words[1], "N", 0xFFFFFFFFu))));
+    return Report(c.PcIndex(Id(c, a.words[0]), static_cast<unsigned>(Number(a.words[1], "N", 0xFFFFFFFFu))));
 }
 
 int Led(Client& c, const Args& a) {
     Need(a, 3, 3, "led ID A B");
-    return Report(c.Led(Id(a.words[0]), static_cast<unsigned>(Number(a.words[1], "A", 0xFFFFFFFFu)),
+    return Report(c.Led(Id(c, a.words[0]), static_cast<unsigned>(Number(a.words[1], "A", 0xFFFFFFFFu)),
                         static_cast<unsigned>(Number(a.words[2], "B", 0xFFFFFFFFu))));
 }
 
 int RfTest(Client& c, const Args& a) {
     Need(a, 3, 3, "rf-test ID TYPE CHANNEL");
-    return Report(c.RfTest(Id(a.words[0]), static_cast<int>(Number(a.words[1], "TYPE", 0x7FFFFFFF)),
+    return Report(c.RfTest(Id(c, a.words[0]), static_cast<int>(Number(a.words[1], "TYPE", 0x7FFFFFFF)),
                            static_cast<unsigned>(Number(a.words[2], "CHANNEL", 255))));
 }
 
 int RemoveTx(Client& c, const Args& a) {
     Need(a, 1, 1, "remove-tx ID");
-    return Report(c.RemoveTx(Id(a.words[0])));
+    return Report(c.RemoveTx(Id(c, a.words[0])));
 }
 
 std::string MacroSlotText(const std::string& text) {
@@ -339,7 +347,7 @@ int GamingMacro(Client& c, std::uint32_t uid, const Args& a) {
 
 int Gaming(Client& c, const Args& a) {
     if (a.words.size() < 2) throw UsageError{"usage: trellisk-cli gaming ID (dpi | buttons | macro) ..."};
-    const std::uint32_t uid = Id(a.words[0]);
+    const std::uint32_t uid = Id(c, a.words[0]);
     const std::string& what = a.words[1];
     if (what == "dpi") return GamingDpi(c, uid, a);
     if (what == "buttons") return GamingButtons(c, uid, a);
@@ -393,6 +401,8 @@ const std::vector<Command>& Commands() {
     return commands;
 }
 
+extern const char kBatchSummary[];
+
 std::string ToolHelp() {
     std::string out =
         "usage: trellisk-cli COMMAND [ARGUMENTS]\n\n"
@@ -400,6 +410,7 @@ std::string ToolHelp() {
         "enumeration, runs one command and ends it.\n\n";
     Table t({{"COMMAND"}, {"DOES"}});
     for (const Command& c : Commands()) t.Add({c.name, c.summary});
+    t.Add({"batch", kBatchSummary});
     out += t.Render();
     out +=
         "\nIDs are unique ids as list shows them. Numbers are decimal or 0x hex.\n"
@@ -418,6 +429,100 @@ BOOL WINAPI OnConsoleControl(DWORD kind) {
     return TRUE;
 }
 
+const Command* FindCommand(const std::string& name) {
+    const auto& all = Commands();
+    auto it = std::find_if(all.begin(), all.end(), [&](const Command& c) { return name == c.name; });
+    return it == all.end() ? nullptr : &*it;
+}
+
+bool WantsHelp(const std::vector<std::string>& rest) {
+    return std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
+           std::find(rest.begin(), rest.end(), "-h") != rest.end();
+}
+
+std::string CommandHelp(const char* name, const char* usage, const char* summary, const char* details) {
+    (void)name;
+    return std::string("usage: trellisk-cli ") + usage + "\n\n" + summary + ".\n" +
+           (*details ? std::string("\n") + details : std::string());
+}
+
+// One command on a started library.
+int RunCommand(Client& client, const std::vector<std::string>& args) {
+    const Command* command = FindCommand(args[0]);
+    if (!command) {
+        console::Err("trellisk-cli: unknown command \"" + args[0] + "\"; trellisk-cli --help lists them\n");
+        return kExitUsage;
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (WantsHelp(rest)) {
+        console::Out(CommandHelp(command->name, command->usage, command->summary, command->details));
+        return kExitDone;
+    }
+    try {
+        return command->run(client, Parse(*command, rest));
+    } catch (const UsageError& e) {
+        console::Err("trellisk-cli: " + e.message + "\n");
+        return kExitUsage;
+    }
+}
+
+constexpr char kBatchUsage[] = "batch [FILE]";
+extern const char kBatchSummary[];
+const char kBatchSummary[] = "several commands on one start of the library";
+constexpr char kBatchDetails[] =
+    "Runs the commands in FILE (or read from the standard input), one a line, on\n"
+    "one start of the library: unique ids stay the same from line to line, and\n"
+    "what one command changes in a device the next one sees. Words are split at\n"
+    "blanks; \"double quotes\" keep blanks in a word. Empty lines and lines that\n"
+    "begin with # are skipped. The exit code is the highest of the commands'.\n";
+
+int Batch(const std::vector<std::string>& rest) {
+    if (rest.size() > 1) {
+        console::Err(std::string("trellisk-cli: usage: trellisk-cli ") + kBatchUsage + "\n");
+        return kExitUsage;
+    }
+    std::vector<std::string> lines;
+    if (rest.size() == 1) {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadFileBytes(rest[0], bytes)) return Report(Outcome::Failed("cannot read " + rest[0]));
+        std::string line;
+        for (std::uint8_t b : bytes) {
+            if (b == '\n') lines.push_back(std::move(line)), line.clear();
+            else if (b != '\r') line += static_cast<char>(b);
+        }
+        if (!line.empty()) lines.push_back(line);
+    }
+    Client client;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    if (Outcome o = client.Start(kEnumerationTimeoutMs); o.code) return Report(o);
+    int worst = kExitDone;
+    std::size_t next = 0;
+    std::string line;
+    while (!Client::Interrupted()) {
+        if (rest.size() == 1) {
+            if (next >= lines.size()) break;
+            line = lines[next++];
+        } else if (!console::ReadLine(line)) {
+            break;
+        }
+        const auto words = SplitWords(line);
+        if (!words) {
+            console::Err("trellisk-cli: unbalanced quotes in \"" + line + "\"\n");
+            worst = std::max(worst, kExitUsage);
+            continue;
+        }
+        if (words->empty() || (*words)[0].rfind("#", 0) == 0) continue;
+        if ((*words)[0] == "batch") {
+            console::Err("trellisk-cli: batch inside batch\n");
+            worst = std::max(worst, kExitUsage);
+            continue;
+        }
+        worst = std::max(worst, RunCommand(client, *words));
+    }
+    client.Stop();
+    return worst;
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.empty()) {
         console::Err(ToolHelp());
@@ -427,33 +532,37 @@ int Run(const std::vector<std::string>& args) {
         console::Out(ToolHelp());
         return kExitDone;
     }
-    const auto& all = Commands();
-    auto it = std::find_if(all.begin(), all.end(), [&](const Command& c) { return args[0] == c.name; });
-    if (it == all.end()) {
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "batch") {
+        if (WantsHelp(rest)) {
+            console::Out(CommandHelp("batch", kBatchUsage, kBatchSummary, kBatchDetails));
+            return kExitDone;
+        }
+        return Batch(rest);
+    }
+    const Command* command = FindCommand(args[0]);
+    if (!command) {
         console::Err("trellisk-cli: unknown command \"" + args[0] + "\"; trellisk-cli --help lists them\n");
         return kExitUsage;
     }
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
-        std::find(rest.begin(), rest.end(), "-h") != rest.end()) {
-        console::Out(std::string("usage: trellisk-cli ") + it->usage + "\n\n" + it->summary + ".\n" +
-                     (*it->details ? std::string("\n") + it->details : std::string()));
+    if (WantsHelp(rest)) {
+        console::Out(CommandHelp(command->name, command->usage, command->summary, command->details));
         return kExitDone;
     }
+    // Options are checked before the library starts; the words when the
+    // command runs (an ID needs the device list).
     try {
-        const Args parsed = Parse(*it, rest);
-        // Arguments are checked before the library starts where they can be:
-        // a run with Need() against no device checks the counts.
-        Client client;
-        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-        if (Outcome o = client.Start(kEnumerationTimeoutMs); o.code) return Report(o);
-        const int code = it->run(client, parsed);
-        client.Stop();
-        return code;
+        Parse(*command, rest);
     } catch (const UsageError& e) {
         console::Err("trellisk-cli: " + e.message + "\n");
         return kExitUsage;
     }
+    Client client;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    if (Outcome o = client.Start(kEnumerationTimeoutMs); o.code) return Report(o);
+    const int code = RunCommand(client, args);
+    client.Stop();
+    return code;
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t 
     for (char c : digits) {
         const int d = HexDigit(c);
         if (d < 0 || static_cast<unsigned>(d) >= base) return std::nullopt;
-        if (value > (max - static_cast<unsigned>(d)) / base) return std::nullopt;  // past max, never wrapped
+        // Past max, never wrapped (also for a single digit above max).
+        if (static_cast<unsigned>(d) > max || value > (max - static_cast<unsigned>(d)) / base) return std::nullopt;
         value = value * base + static_cast<unsigned>(d);
     }
     return value;
@@ -148,6 +149,61 @@ std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
     }
     if (out.empty()) return std::nullopt;
     return out;
+}
+
+std::optional<Selector> ParseSelector(std::string_view text) {
+    Selector sel;
+    const std::size_t slash = text.rfind('/');
+    if (slash != std::string_view::npos) {
+        const auto tx = ParseUnsigned(text.substr(slash + 1), 5);
+        if (!tx || *tx == 0) return std::nullopt;
+        sel.tx = static_cast<int>(*tx);
+        text = text.substr(0, slash);
+    }
+    if (text.rfind("\\\\?\\", 0) == 0) {
+        if (text.size() > 511) return std::nullopt;
+        sel.kind = Selector::Kind::Path;
+        sel.path = std::string(text);
+        return sel;
+    }
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        const std::string_view vid = text.substr(0, colon), pid = text.substr(colon + 1);
+        if (vid.empty() || pid.empty() || vid.size() > 4 || pid.size() > 4) return std::nullopt;
+        const auto v = ParseUnsigned("0x" + std::string(vid), 0xFFFF);
+        const auto p = ParseUnsigned("0x" + std::string(pid), 0xFFFF);
+        if (!v || !p) return std::nullopt;
+        sel.kind = Selector::Kind::UsbIds;
+        sel.vendorId = static_cast<std::uint16_t>(*v);
+        sel.productId = static_cast<std::uint16_t>(*p);
+        return sel;
+    }
+    const auto id = ParseUnsigned(text, 0xFFFFFFFFu);
+    if (!id || *id == 0) return std::nullopt;
+    sel.uniqueId = static_cast<std::uint32_t>(*id);
+    return sel;
+}
+
+std::optional<std::vector<std::string>> SplitWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted) return std::nullopt;
+    if (inWord) words.push_back(std::move(word));
+    return words;
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

@@ -28,6 +28,26 @@ std::optional<double> ParseAmount(std::string_view text, double max);
 // the text or no byte is.
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text);
 
+// A device as a command names it. Unique ids are handed out as devices are
+// identified, in parallel, so they can differ from one run to the next; the
+// USB ids and the interface path stay. "/TX" picks a paired transmitter's
+// logic record (slot 1 to 5).
+//   70                       unique id (this run's, as list shows it)
+//   1a2b:0107, 1a2b:0107/1   vendor and product id in hex
+//   \\?\hid#vid_1a2b...[/1]  interface path, any letter case
+struct Selector {
+    enum class Kind { UniqueId, UsbIds, Path } kind = Kind::UniqueId;
+    std::uint32_t uniqueId = 0;
+    std::uint16_t vendorId = 0, productId = 0;
+    std::string path;
+    int tx = 0;  // 0: the device itself
+};
+std::optional<Selector> ParseSelector(std::string_view text);
+
+// A command line's words: split at blanks, "double quotes" keep blanks in a
+// word (and are taken away); nullopt for an unclosed quote.
+std::optional<std::vector<std::string>> SplitWords(std::string_view line);
+
 // "5A A5 3C".
 std::string HexBytes(std::span<const std::uint8_t> bytes);
 

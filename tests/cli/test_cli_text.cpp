@@ -23,6 +23,8 @@ TEST(CliNumbers, DecimalAndHexWithinTheirBound) {
         {"0X2a", 100, 42},
         {"255", 255, 255},
         {"256", 255, std::nullopt},
+        {"6", 5, std::nullopt},
+        {"0xF", 9, std::nullopt},
         {"0x100", 255, std::nullopt},
         {"4294967295", 0xFFFFFFFFu, 0xFFFFFFFFu},
         {"4294967296", 0xFFFFFFFFu, std::nullopt},
@@ -177,6 +179,50 @@ TEST(CliEvents, VendorReportFirmwareAndKey) {
     j = cli::DecodeEvent({AM_EVENT_LOGIC_CHANGED, &rec, 0, 0});
     EXPECT_EQ(j["uniqueId"], 70);
     EXPECT_EQ(cli::EventText(j), " 7 logic-changed  id 70  type 14  PAR_RX 裝");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliSelector, IdsUsbIdsAndPathsWithATransmitter) {
+    using K = cli::Selector::Kind;
+    auto sel = cli::ParseSelector("70");
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->kind, K::UniqueId);
+    EXPECT_EQ(sel->uniqueId, 70u);
+    sel = cli::ParseSelector("0x46/3");
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->uniqueId, 70u);
+    EXPECT_EQ(sel->tx, 3);
+    sel = cli::ParseSelector("1a2b:107/1");
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->kind, K::UsbIds);
+    EXPECT_EQ(sel->vendorId, 0x1a2b);
+    EXPECT_EQ(sel->productId, 0x0107);
+    EXPECT_EQ(sel->tx, 1);
+    sel = cli::ParseSelector("\\\\?\\HID#VID_1A2B&PID_0107#8&5ce1006#{4d1e55b2}/5");
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->kind, K::Path);
+    EXPECT_EQ(sel->path, "\\\\?\\HID#VID_1A2B&PID_0107#8&5ce1006#{4d1e55b2}");
+    EXPECT_EQ(sel->tx, 5);
+    for (const char* bad : {"", "0", "x", "70/0", "70/6", "70/", "1a2b:", ":0107", "1a2b0:0107", "1a2g:0107",
+                            "12345678901", "hid#vid_1a2b"})
+        EXPECT_FALSE(cli::ParseSelector(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliWords, BlanksAndQuotes) {
+    using W = std::vector<std::string>;
+    EXPECT_EQ(cli::SplitWords("  eeprom  read 70\t0 4 "), (W{"eeprom", "read", "70", "0", "4"}));
+    EXPECT_EQ(cli::SplitWords("write 70 0 \"5A A5 3C\""), (W{"write", "70", "0", "5A A5 3C"}));
+    EXPECT_EQ(cli::SplitWords("save \"\" x"), (W{"save", "", "x"}));
+    EXPECT_EQ(cli::SplitWords("a\"b c\"d"), (W{"ab cd"}));
+    EXPECT_EQ(cli::SplitWords(""), W{});
+    EXPECT_EQ(cli::SplitWords("save \"Lab combo"), std::nullopt);
 }
 
 }  // namespace
