@@ -261,8 +261,9 @@ Outcome Client::WriteEeprom(std::uint32_t uid, std::uint32_t address, const std:
     if (Outcome r = ReadEeprom(uid, address, n, back); r.code) return Outcome::Failed(r.message + " (after the write)");
     if (back != bytes)
         return Outcome::Failed("the EEPROM of " + Describe(uid) + " reads back " + HexBytes(back) + " after the write");
-    return Outcome::Done("wrote " + std::to_string(n) + " bytes at " + std::to_string(address) +
-                         " and read them back");
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%04X", address);
+    return Outcome::Done("wrote " + std::to_string(n) + " bytes at " + at + " and read them back");
 }
 
 Outcome Client::Firmware(std::uint32_t uid, const std::u16string& path, const ProgressFn& progress) {

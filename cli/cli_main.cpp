@@ -413,7 +413,9 @@ std::string ToolHelp() {
     t.Add({"batch", kBatchSummary});
     out += t.Render();
     out +=
-        "\nIDs are unique ids as list shows them. Numbers are decimal or 0x hex.\n"
+        "\nID names a device: a unique id as list shows it (ids can differ from one run\n"
+        "to the next), VID:PID in hex (1a2b:0107) or its path; /TX after it names a\n"
+        "paired transmitter (1a2b:0107/1). Numbers are decimal or 0x hex.\n"
         "trellisk-cli COMMAND --help tells more. Exit codes: 0 done, 1 the device or\n"
         "the library refused or failed (the reason on standard error), 2 a usage error.\n";
     return out;
