@@ -1,6 +1,8 @@
 #include "cli/cli_records.h"
 
+#include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "cli/cli_text.h"
 
@@ -27,7 +29,10 @@ std::string Hex4(unsigned v) {
 
 std::string Slots(const std::vector<int>& slots) {
     std::string out;
-    for (int s : slots) out += (out.empty() ? "" : ",") + std::to_string(s);
+    for (int s : slots) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(s);
+    }
     return out.empty() ? "-" : out;
 }
 
