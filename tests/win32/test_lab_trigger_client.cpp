@@ -78,8 +78,13 @@ int main() {
                                  400, 300, nullptr, nullptr, wc.hInstance, nullptr);
     SetForegroundWindow(frame);
     SetFocus(frame);
-
+    static HWND s_frame = frame;
     int failures = 0;
+    // The keys go to the focus window: ours, well before the scripted press.
+    if (!PumpUntil([] { return GetForegroundWindow() == s_frame && GetFocus() == s_frame; }, 1000)) {
+        std::puts("the test window did not get the focus");
+        ++failures;
+    }
     // The scripted press and release come 1.5 s after the first enumeration.
     if (!PumpUntil([] { return KeyTapped(1); }, 8000)) {
         std::puts("the scripted presenter report typed no key");
