@@ -13,6 +13,7 @@ bool g_outConsole = false;
 bool g_errConsole = false;
 bool g_progressShown = false;
 std::string g_lastPlain;
+UINT g_savedCodePage = 0;  // 0: the code page was not changed
 
 bool IsConsole(HANDLE h) {
     DWORD mode = 0;
@@ -38,8 +39,19 @@ void Write(HANDLE h, bool console, const std::string& utf8) {
 void Init() {
     g_outConsole = IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
     g_errConsole = IsConsole(GetStdHandle(STD_ERROR_HANDLE));
-    // For whoever reads redirected output through the console's code page.
-    SetConsoleOutputCP(CP_UTF8);
+    // Redirected output is UTF-8: for whoever reads it through the console's
+    // code page, that page is UTF-8 while the tool runs (Restore puts the
+    // user's back).
+    if (!g_outConsole) {
+        g_savedCodePage = GetConsoleOutputCP();
+        if (g_savedCodePage) SetConsoleOutputCP(CP_UTF8);
+    }
+}
+
+void Restore() {
+    EndProgress();
+    if (g_savedCodePage) SetConsoleOutputCP(g_savedCodePage);
+    g_savedCodePage = 0;
 }
 
 bool OutIsConsole() { return g_outConsole; }

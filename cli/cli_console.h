@@ -8,6 +8,8 @@
 namespace cli::console {
 
 void Init();
+// Puts back what Init changed in the console; before the program ends.
+void Restore();
 bool OutIsConsole();
 void Out(const std::string& utf8);
 void Err(const std::string& utf8);

@@ -575,6 +575,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(cli::Utf8(reinterpret_cast<const char16_t*>(argv[i]), 32768));
     const int code = cli::Run(args);
+    cli::console::Restore();
     std::fflush(nullptr);
     return code;
 }
