@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     vdev::VirtualBus bus;
     std::string error;
-    vdev::LoadScenario(bus, std::string(reinterpret_cast<const char*>(data), size), &error);
+    std::vector<vdev::ScriptedReport> reports;
+    vdev::LoadScenario(bus, std::string(reinterpret_cast<const char*>(data), size), &error, &reports);
     std::vector<plat::HidInterface> all;
     bus.EnumerateInterfaces(all);
     return 0;

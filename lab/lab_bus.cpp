@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "lab/lab_reports.h"
 #include "testing/virtual/scenario.h"
 #include "testing/virtual/virtual_bus.h"
 #if defined(TRELLISK_LAB_FAMILY_TWINS)
@@ -23,15 +24,20 @@ void Populate(vdev::VirtualBus& bus) {
     const char* path = std::getenv(kScenarioVariable);
     if (!path || !*path) return;  // an empty bus: a lab with no devices
     std::string error;
-    if (!vdev::LoadScenarioFile(bus, path, &error))
+    std::vector<vdev::ScriptedReport> reports;
+    if (!vdev::LoadScenarioFile(bus, path, &error, &reports))
         std::fprintf(stderr, "trellisk lab: scenario %s: %s\n", path, error.c_str());
+    lab::StartReplay(std::move(reports));
 }
 
 // Runs when the DLL is loaded: the virtual bus takes the system's place
 // before the client can call anything; the scenario is read on the first
 // enumeration or open, when every family has registered its virtual device.
 struct LabStart {
-    LabStart() { vdev::Bus().SetPopulator(Populate); }
+    LabStart() {
+        vdev::Bus().SetPopulator(Populate);
+        lab::InstallRawInputAnswers();
+    }
 } g_labStart;
 
 }  // namespace

@@ -150,7 +150,83 @@ const std::map<std::string, WireFormat>& WireByName() {
     return names;
 }
 
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The interface a device's scripted reports come from: "interface" by its
+// position among the added ones, else the first vendor-defined collection.
+std::u16string ReportInterface(VirtualBus& bus, const json& d, const std::vector<std::u16string>& added) {
+    if (added.empty()) throw std::invalid_argument("scripted reports on a device without an interface");
+    if (auto it = d.find("interface"); it != d.end()) {
+        const std::uint32_t at = Number(*it, "interface");
+        if (at >= added.size()) throw std::invalid_argument("\"interface\" past the device's interfaces");
+        return added[at];
+    }
+    for (const std::u16string& p : added) {
+        const auto caps = bus.CapsOf(p);
+        if (caps && caps->usagePage >= 0xFF00) return p;
+    }
+    return added.front();
+}
+
+void TakeReports(VirtualBus& bus, const json& d, const std::vector<std::u16string>& added,
+                 std::vector<ScriptedReport>& out) {
+    auto it = d.find("reports");
+    if (it == d.end()) return;
+    if (!it->is_array()) throw std::invalid_argument("\"reports\" is not a list");
+    if (it->empty()) return;
+    const std::u16string path = ReportInterface(bus, d, added);
+    for (const json& r : *it) {
+        if (!r.is_object() || !r.contains("bytes")) throw std::invalid_argument("a report without \"bytes\"");
+        ScriptedReport rep;
+        rep.path = path;
+        Take(r, "afterMs", rep.afterMs);
+        rep.bytes = ReportBytes(r["bytes"]);
+        out.push_back(std::move(rep));
+    }
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> ReportBytes(const json& value) {
+    std::vector<std::uint8_t> out;
+    if (value.is_array()) {
+        for (const json& v : value) {
+            const std::uint32_t b = Number(v, "bytes");
+            if (b > 0xFF) throw std::invalid_argument("a report byte above 255");
+            out.push_back(static_cast<std::uint8_t>(b));
+            if (out.size() > kMaxScriptedReport) break;
+        }
+    } else if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        int high = -1;
+        for (char c : text) {
+            if (c == ' ' || c == ',' || c == '\t') {
+                if (high >= 0) throw std::invalid_argument("a report byte with one hex digit");
+                continue;
+            }
+            const int v = HexValue(c);
+            if (v < 0) throw std::invalid_argument("report bytes that are not hex");
+            if (high < 0) {
+                high = v;
+            } else {
+                out.push_back(static_cast<std::uint8_t>(high * 16 + v));
+                high = -1;
+                if (out.size() > kMaxScriptedReport) break;
+            }
+        }
+        if (high >= 0) throw std::invalid_argument("a report byte with one hex digit");
+    } else {
+        throw std::invalid_argument("report \"bytes\" are neither hex text nor a list");
+    }
+    if (out.empty()) throw std::invalid_argument("an empty report");
+    if (out.size() > kMaxScriptedReport) throw std::invalid_argument("a report longer than 512 bytes");
+    return out;
+}
 
 std::u16string ScenarioDevice::Instance() const {
     std::u16string digits;
@@ -176,7 +252,8 @@ std::vector<std::string> RegisteredFamilies() {
     return out;
 }
 
-bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* error) {
+bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* error,
+                  std::vector<ScriptedReport>* reports) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -208,6 +285,9 @@ bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* err
             std::vector<std::u16string> added;
             for (std::u16string& p : Paths(bus))
                 if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(std::move(p));
+            std::vector<ScriptedReport> scripted;
+            TakeReports(bus, d, added, scripted);
+            if (reports) reports->insert(reports->end(), scripted.begin(), scripted.end());
             ApplyBusFaults(dev.faults, bus, added);
         }
         if (!skipped.empty()) return fail("no virtual device of the families " + skipped + "; left out");
@@ -217,7 +297,8 @@ bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* err
     return true;
 }
 
-bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* error) {
+bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* error,
+                      std::vector<ScriptedReport>* reports) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot read " + path;
@@ -225,7 +306,7 @@ bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* err
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return LoadScenario(bus, text.str(), error);
+    return LoadScenario(bus, text.str(), error, reports);
 }
 
 void RegisterBuiltInTwins() {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "testing/virtual/feature_device.h"
 #include "testing/virtual/virtual_bus.h"
 
@@ -63,6 +65,19 @@ struct ScenarioDevice {
     std::u16string ContainerId() const;
 };
 
+// An input report that a scenario scripts on one of its devices: raised
+// after the library's first enumeration, `afterMs` from its end, in scenario
+// order. `bytes` is one whole report, report id first.
+//   "reports": [{"afterMs": 200, "bytes": "07 01 00 00 00 00 00 01"}]
+// An optional "interface" picks the device's interface by its position among
+// those its family adds; by default the first vendor-defined one (usage page
+// 0xFF00 and up), else the first.
+struct ScriptedReport {
+    std::u16string path;  // the interface path as the bus enumerates it
+    std::uint32_t afterMs = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 // Puts one scenario device on the bus (all its collections). Returns the
 // family devices it made, so the loader can apply the scenario's faults to
 // them; false when the device's description does not fit the family.
@@ -77,8 +92,17 @@ std::vector<std::string> RegisteredFamilies();
 // the text is not a scenario (devices before the faulty one stay on the bus)
 // or a device names a family without a virtual device (that device is left
 // out, the others are loaded).
-bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* error);
-bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* error);
+// The devices' scripted reports go to *reports when it is given.
+bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* error,
+                  std::vector<ScriptedReport>* reports = nullptr);
+bool LoadScenarioFile(VirtualBus& bus, const std::string& path, std::string* error,
+                      std::vector<ScriptedReport>* reports = nullptr);
+
+// A report's bytes as a scenario writes them: hex text ("07 01 0a", "07010a")
+// or a list of numbers. Throws std::invalid_argument for anything else, an
+// empty report or one longer than kMaxScriptedReport bytes.
+constexpr std::size_t kMaxScriptedReport = 512;
+std::vector<std::uint8_t> ReportBytes(const nlohmann::json& value);
 
 // The built-in families: "mouse" (an ordinary mouse, one mouse collection)
 // and "loopback" (a vendor collection that echoes every command in the

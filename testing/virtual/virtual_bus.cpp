@@ -134,6 +134,12 @@ Faults* VirtualBus::FaultsOf(const std::u16string& path) {
     return d ? &d->faults : nullptr;
 }
 
+std::optional<plat::HidCaps> VirtualBus::CapsOf(const std::u16string& path) {
+    std::shared_ptr<Device> d = Find(path);
+    if (!d) return std::nullopt;
+    return d->spec.caps;
+}
+
 int VirtualBus::OpensOf(const std::u16string& path) {
     std::shared_ptr<Device> d = Find(path);
     return d ? d->opens.load() : 0;

@@ -88,6 +88,8 @@ public:
     bool Unplug(const std::u16string& path);
     void RemoveAll();
     Faults* FaultsOf(const std::u16string& path);
+    // The capabilities of a present interface (case-insensitive path match).
+    std::optional<plat::HidCaps> CapsOf(const std::u16string& path);
 
     int OpenHandles() const { return openHandles_.load(); }
     // Overlapped transfers begun and not yet ended, and how many ended while

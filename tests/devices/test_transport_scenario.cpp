@@ -87,3 +87,61 @@ TEST(Scenario, ThePopulatorRunsOnceBeforeTheFirstEnumeration) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scripted input reports: in scenario order, from the device's vendor
+// interface (or the one "interface" names), bytes from hex text or numbers.
+TEST(Scenario, ScriptedReportsWithTheirInterfaceTimeAndBytes) {
+    vdev::RegisterBuiltInTwins();
+    vdev::VirtualBus bus;
+    std::string error;
+    std::vector<vdev::ScriptedReport> reports;
+    ASSERT_TRUE(vdev::LoadScenario(bus, R"({"devices": [
+        {"family": "mouse", "productId": 64, "reports": [{"bytes": [1, 2, "0x03"]}]},
+        {"family": "loopback", "wire": "ait", "productId": 65,
+         "reports": [{"afterMs": 200, "bytes": "07 01 00 0a"}, {"afterMs": "0x10", "bytes": "0701,000A"}]},
+        {"family": "mouse", "productId": 66, "interface": 0, "reports": []}]})",
+                                   &error, &reports))
+        << error;
+    const auto all = Interfaces(bus);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].path, all[0].path);
+    EXPECT_EQ(reports[0].afterMs, 0u);
+    EXPECT_EQ(reports[0].bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(reports[1].path, all[1].path);
+    EXPECT_EQ(reports[1].afterMs, 200u);
+    EXPECT_EQ(reports[1].bytes, (std::vector<std::uint8_t>{7, 1, 0, 10}));
+    EXPECT_EQ(reports[2].afterMs, 16u);
+    EXPECT_EQ(reports[2].bytes, reports[1].bytes);
+}
+
+TEST(Scenario, RefusesReportsItCannotRaise) {
+    vdev::RegisterBuiltInTwins();
+    const struct {
+        std::string reports;
+        const char* errorHas;
+    } rows[] = {
+        {R"("reports": 3)", "not a list"},
+        {R"("reports": [{"afterMs": 5}])", "without \"bytes\""},
+        {R"("reports": [{"bytes": ""}])", "empty"},
+        {R"("reports": [{"bytes": "07 1"}])", "one hex digit"},
+        {R"("reports": [{"bytes": "7 01"}])", "one hex digit"},
+        {R"("reports": [{"bytes": "0x07"}])", "not hex"},
+        {R"("reports": [{"bytes": [256]}])", "above 255"},
+        {R"("reports": [{"bytes": {"a": 1}}])", "neither"},
+        {R"("reports": [{"bytes": ")" + std::string(513 * 2, 'A') + R"("}])", "longer than 512"},
+        {R"("interface": 1, "reports": [{"bytes": "01"}])", "past the device's interfaces"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reports);
+        vdev::VirtualBus bus;
+        std::string error;
+        std::vector<vdev::ScriptedReport> reports;
+        EXPECT_FALSE(vdev::LoadScenario(bus, R"([{"family": "mouse", )" + row.reports + "}]", &error, &reports));
+        EXPECT_NE(error.find(row.errorHas), std::string::npos) << error;
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+}  // namespace
