@@ -11,6 +11,7 @@
 #include "app/settings_package.h"
 #include "app/win32/tray_state.h"
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 #include "platform/hidbus.h"
 #include "resource_ids.h"
 
@@ -77,7 +78,7 @@ INT_PTR CRovuZUDidoDlg::DoModal() {
                            reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) try {
     if (msg == WM_INITDIALOG) {
         auto* self = reinterpret_cast<CRovuZUDidoDlg*>(lp);
         SetWindowLongPtrW(hwnd, DWLP_USER, lp);
@@ -91,6 +92,8 @@ INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     if (!self->Handle(msg, wp, lp, result)) return FALSE;
     SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
     return TRUE;
+} catch (...) {
+    return plat::Contained<INT_PTR>(FALSE);  // left to the dialog manager
 }
 
 void CRovuZUDidoDlg::OnInitDialog() {
@@ -273,9 +276,11 @@ void CRovuZUDidoDlg::OnLButtonDown(LPARAM lp) {
     }
 }
 
-void CALLBACK CRovuZUDidoDlg::TrayMenuTimer(HWND hwnd, UINT, UINT_PTR, DWORD) {
+void CALLBACK CRovuZUDidoDlg::TrayMenuTimer(HWND hwnd, UINT, UINT_PTR, DWORD) try {
     KillTimer(hwnd, kTrayMenuTimer);
     if (g_dialog) g_dialog->OpenTrayMenu();
+} catch (...) {
+    plat::Contained();
 }
 
 void CRovuZUDidoDlg::OpenTrayMenu() {

@@ -17,6 +17,11 @@ using InitLibFn = int(AMLIB_CALL*)(AM_EVENT_CALLBACK, AM_FILTER_DEF*, int);
 using FreeLibFn = void(AMLIB_CALL*)(void);
 using ToggleSpotLightFn = void(AMLIB_CALL*)(int, int);
 
+template <typename F>
+F Bind(HMODULE dll, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
 volatile LONG g_enumerated = 0;
 
 void AMLIB_CALL OnEvent(AM_CALLBACK_EVENT event) {
@@ -50,10 +55,23 @@ BOOL CALLBACK SendToOwnWindow(HWND window, LPARAM sent) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     if (process != GetCurrentProcessId()) return TRUE;
+    // Sent, the window procedure runs inside the receiving thread's wait;
+    // posted, the thread's GetMessage returns to whoever called it.
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer);
+    PostMessageW(window, WM_NULL, 0, 0);
     ++reinterpret_cast<Sent*>(sent)->windows;
     return TRUE;
+}
+
+// A crash in any thread (code of an unloaded DLL) ends the program at once
+// with a failure, rather than waiting on Wine's debugger.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* e) {
+    std::printf("FAILED: exception %08lx at %p\n", e->ExceptionRecord->ExceptionCode,
+                e->ExceptionRecord->ExceptionAddress);
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 int Fail(const char* what) {
@@ -64,11 +82,12 @@ int Fail(const char* what) {
 }  // namespace
 
 int main() {
+    SetUnhandledExceptionFilter(OnUnhandledException);
     HMODULE dll = LoadLibraryW(L"amlib.dll");
     if (!dll) return Fail("amlib.dll did not load");
-    const auto initLib = reinterpret_cast<InitLibFn>(GetProcAddress(dll, "AM_InitLib"));
-    const auto freeLib = reinterpret_cast<FreeLibFn>(GetProcAddress(dll, "AM_FreeLib"));
-    const auto toggleSpotLight = reinterpret_cast<ToggleSpotLightFn>(GetProcAddress(dll, "AM_ToggleSpotLight"));
+    const auto initLib = Bind<InitLibFn>(dll, "AM_InitLib");
+    const auto freeLib = Bind<FreeLibFn>(dll, "AM_FreeLib");
+    const auto toggleSpotLight = Bind<ToggleSpotLightFn>(dll, "AM_ToggleSpotLight");
     if (!initLib || !freeLib || !toggleSpotLight) return Fail("an operation is not exported");
 
     if (initLib(OnEvent, nullptr, 0) != 1) return Fail("AM_InitLib did not start the library");
