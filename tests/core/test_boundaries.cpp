@@ -43,7 +43,12 @@ constexpr unsigned kWaitMs = 10000;
 // A bus whose every call throws, as one that runs out of memory would.
 class ThrowingBus final : public plat::HidBus {
 public:
-    bool EnumerateInterfaces(std::vector<plat::HidInterface>&) override { Throw(); }
+    std::atomic<int> enumerations{0};
+
+    bool EnumerateInterfaces(std::vector<plat::HidInterface>&) override {
+        ++enumerations;
+        Throw();
+    }
     bool ContainerIdOf(const std::u16string&, std::u16string&) override { Throw(); }
     plat::HidHandle Open(const char16_t*, plat::OpenMode, std::uint32_t*) override { Throw(); }
     void Close(plat::HidHandle) override { Throw(); }
@@ -380,7 +385,7 @@ TEST(Boundaries, EveryExportAnswersItsFailureWhenTheCodeBelowItThrows) {
 
 // ---- hooks, window and timer procedures ---------------------------------
 
-class Procedures : public ::testing::Test {
+class BoundaryProcedures : public ::testing::Test {
 protected:
     void SetUp() override {
         StartLibraryOnce();
@@ -396,7 +401,7 @@ protected:
     plat::WindowHandle window = 0;
 };
 
-TEST_F(Procedures, HooksPassTheInputOnWhenAPlatformCallThrows) {
+TEST_F(BoundaryProcedures, HooksPassTheInputOnWhenAPlatformCallThrows) {
     std::size_t before = plat::ContainedOnThisThread();
     plat::MouseHookEvent click;
     click.message = plat::kMsgLButtonDown;
@@ -424,7 +429,7 @@ TEST_F(Procedures, HooksPassTheInputOnWhenAPlatformCallThrows) {
     EXPECT_EQ(ts::CountOfKind(AM_EVENT_MOUSE_HOOK), 1);
 }
 
-TEST_F(Procedures, WindowProcedureFallsBackToDefaultHandlingWhenAPlatformCallThrows) {
+TEST_F(BoundaryProcedures, WindowProcedureFallsBackToDefaultHandlingWhenAPlatformCallThrows) {
     const std::size_t before = plat::ContainedOnThisThread();
     std::intptr_t answer = -1;
     {
@@ -437,7 +442,7 @@ TEST_F(Procedures, WindowProcedureFallsBackToDefaultHandlingWhenAPlatformCallThr
 
 void ThrowingTimerProc(plat::WindowHandle, std::uint32_t) { Throw(); }
 
-TEST_F(Procedures, TimerProcedureThatThrowsIsStoppedAtTheDispatch) {
+TEST_F(BoundaryProcedures, TimerProcedureThatThrowsIsStoppedAtTheDispatch) {
     const std::size_t before = plat::ContainedOnThisThread();
     plat::DispatchWindowMessage(
         {window, plat::kMsgTimer, 7, reinterpret_cast<std::intptr_t>(&ThrowingTimerProc)});
@@ -468,10 +473,13 @@ TEST(Boundaries, EnumerationPassThatThrowsLeavesTheNextPassWorking) {
     StartLibraryOnce();
     ts::ClearEvents();
     const std::size_t before = plat::ContainedExceptions();
+    const int enumerations = Bus().enumerations.load();
     plat::SetHidBus(&Bus());
     AM_FindAllDevice();
+    for (int i = 0; i < 1000 && Bus().enumerations.load() == enumerations; ++i) plat::SleepMs(5);
     for (int i = 0; i < 1000 && plat::ContainedExceptions() == before; ++i) plat::SleepMs(5);
     plat::SetHidBus(nullptr);
+    EXPECT_GT(Bus().enumerations.load(), enumerations);
     EXPECT_GT(plat::ContainedExceptions(), before);
     EXPECT_EQ(ts::CountOfKind(AM_EVENT_ENUMERATED), 0);
 
