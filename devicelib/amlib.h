@@ -371,7 +371,18 @@ static_assert(sizeof(AM_TRIGGER_EVENT_DEF) == 12 && offsetof(AM_TRIGGER_EVENT_DE
 extern "C" {
 #endif
 
-/* Library state and lifecycle */
+/* Library state and lifecycle.
+ *
+ * The library's threads and windows outlive AM_FreeLib (the scroll worker and
+ * the overlays until the process ends), so AM_InitLib, and any operation that
+ * starts a thread or a window of the library, pins the DLL: FreeLibrary then
+ * leaves it loaded until the process ends.
+ *
+ * No exception leaves an operation: each answers its documented failure
+ * instead (0, an all-zero record, an empty text, a null pointer; nothing for
+ * those without a result). The callback should not throw; what it throws
+ * (when the client shares the library's C++ runtime, as the tray program
+ * does) ends where the library called it, and the operation goes on. */
 AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* filters, int count);
 AMLIB_API void AMLIB_CALL AM_FreeLib(void);
 AMLIB_API void AMLIB_CALL AM_EnableRawInput(int on);

@@ -42,6 +42,11 @@ bool RunDetached(std::function<void()> work);
 // waits for none to be left before it exits: Wine's exit, when it has to
 // kill a thread that is left, was seen to crash or hang now and then.
 std::size_t DetachedThreadsRunning();
+// Keeps the module that holds the library's code loaded until the process
+// ends, whatever FreeLibrary calls follow: its threads, windows and timers
+// outlive AM_FreeLib, and code of an unloaded module would crash them. Once
+// is enough; further calls do nothing. Nothing to do in the simulation.
+void KeepModuleLoaded();
 
 // ---- time -------------------------------------------------------------
 void SleepMs(std::uint32_t ms);

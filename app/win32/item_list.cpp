@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "platform/guarded.h"
 #include "resource_ids.h"
 
 namespace tray {
@@ -30,11 +31,13 @@ struct ClickJob {
     _AjItemListDB item;
 };
 
-DWORD WINAPI RunClickHandler(LPVOID p) {
+DWORD WINAPI RunClickHandler(LPVOID p) try {
     ClickJob* job = static_cast<ClickJob*>(p);
     job->handler(job->listValue, job->item);
     delete job;
     return 0;
+} catch (...) {
+    return plat::Contained<DWORD>(0);
 }
 }  // namespace
 
@@ -148,7 +151,7 @@ void AjItemList::Hide() {
     }
 }
 
-INT_PTR CALLBACK AjItemList::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR CALLBACK AjItemList::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) try {
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrW(hwnd, DWLP_USER, lp);
         return TRUE;
@@ -158,6 +161,8 @@ INT_PTR CALLBACK AjItemList::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     if (!self->Handle(msg, wp, lp)) return FALSE;
     SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, TRUE);
     return TRUE;
+} catch (...) {
+    return plat::Contained<INT_PTR>(FALSE);  // left to the dialog manager
 }
 
 bool AjItemList::Handle(UINT msg, WPARAM wp, LPARAM lp) {

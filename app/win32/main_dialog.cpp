@@ -14,6 +14,7 @@
 #include "app/win32/scroll_rules_file.h"
 #include "app/win32/tray_state.h"
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 #include "platform/hidbus.h"
 #include "resource_ids.h"
 
@@ -93,7 +94,7 @@ INT_PTR CRovuZUDidoDlg::DoModal() {
                            reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) try {
     if (msg == WM_INITDIALOG) {
         auto* self = reinterpret_cast<CRovuZUDidoDlg*>(lp);
         SetWindowLongPtrW(hwnd, DWLP_USER, lp);
@@ -106,6 +107,8 @@ INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     LRESULT result = 0;
     if (!self->Handle(msg, wp, lp, result)) return FALSE;
     return DialogAnswer(hwnd, msg, result);
+} catch (...) {
+    return plat::Contained<INT_PTR>(FALSE);  // left to the dialog manager
 }
 
 void CRovuZUDidoDlg::OnInitDialog() {
@@ -330,9 +333,11 @@ void CRovuZUDidoDlg::OnLButtonDown(LPARAM lp) {
     }
 }
 
-void CALLBACK CRovuZUDidoDlg::TrayMenuTimer(HWND hwnd, UINT, UINT_PTR, DWORD) {
+void CALLBACK CRovuZUDidoDlg::TrayMenuTimer(HWND hwnd, UINT, UINT_PTR, DWORD) try {
     KillTimer(hwnd, kTrayMenuTimer);
     if (g_dialog) g_dialog->OpenTrayMenu();
+} catch (...) {
+    plat::Contained();
 }
 
 void CRovuZUDidoDlg::OpenTrayMenu() {

@@ -11,6 +11,7 @@
 #include "app/layout.h"
 #include "app/win32/main_dialog.h"
 #include "app/win32/tray_state.h"
+#include "platform/guarded.h"
 #include "platform/hidbus.h"
 #include "resource_ids.h"
 
@@ -47,10 +48,12 @@ void PulseNamedEvent(const wchar_t* name) {
     }
 }
 
-DWORD WINAPI CloseWatcher(LPVOID event) {
+DWORD WINAPI CloseWatcher(LPVOID event) try {
     WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
     RequestQuit();
     return 0;
+} catch (...) {
+    return plat::Contained<DWORD>(0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "devicelib/core/hooks.h"
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
+#include "platform/guarded.h"
 #include "platform/windows.h"
 
 namespace amlib {
@@ -49,7 +50,7 @@ plat::WindowHandle TopLevelByParents(plat::WindowHandle window) {
     return window;
 }
 
-void ForegroundHook(plat::WindowHandle window) {
+void ForegroundHook(plat::WindowHandle window) try {
     if (!window) return;
     const plat::WindowHandle top = TopLevelByParents(window);
     const std::uint32_t processId = plat::WindowProcessId(window);
@@ -77,6 +78,8 @@ void ForegroundHook(plat::WindowHandle window) {
     payload.window = window;
     payload.topWindow = top;
     RaiseEvent(AM_EVENT_FOREGROUND, &payload);
+} catch (...) {
+    plat::Contained();
 }
 
 }  // namespace amlib

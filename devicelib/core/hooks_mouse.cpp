@@ -5,6 +5,7 @@
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/trigger_bindings.h"
+#include "platform/guarded.h"
 #include "platform/input.h"
 #include "platform/windows.h"
 
@@ -61,7 +62,7 @@ std::int16_t WheelDelta(const plat::MouseHookEvent& e) { return static_cast<std:
 
 }  // namespace
 
-std::intptr_t MouseHook(const plat::MouseHookEvent& e) {
+std::intptr_t MouseHook(const plat::MouseHookEvent& e) try {
     if (e.extraInfo == kInjectedInputMarker) return 0;  // the library's own input
     const InputState& input = Input();
     switch (e.message) {
@@ -87,6 +88,8 @@ std::intptr_t MouseHook(const plat::MouseHookEvent& e) {
     if (Triggers().mouseButtonMask.load(std::memory_order_relaxed) & static_cast<std::uint32_t>(b->button))
         return kSwallow;
     return Report(e, b->action, 0, 0);
+} catch (...) {
+    return plat::Contained<std::intptr_t>(0);  // passed on down the chain
 }
 
 }  // namespace amlib

@@ -1,5 +1,7 @@
 #include "devicelib/core/library_state.h"
 
+#include "platform/guarded.h"
+
 namespace amlib {
 
 LibraryState& State() {
@@ -16,7 +18,9 @@ void RaiseEvent(int kind, void* data, int param1, int param2) {
     ev.data = data;
     ev.param1 = param1;
     ev.param2 = param2;
-    cb(ev);
+    // What the client throws stays with the client: the operation that
+    // raised the event goes on as if the callback had returned.
+    plat::Guarded([&] { cb(ev); });
 }
 
 namespace {

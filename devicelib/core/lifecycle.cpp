@@ -7,6 +7,7 @@
 #include "devicelib/core/library_state.h"
 #include "devicelib/core/message_window.h"
 #include "devicelib/core/scroll_worker.h"
+#include "platform/guarded.h"
 #include "platform/hooks.h"
 
 using amlib::State;
@@ -31,7 +32,10 @@ void RemoveHooks() {
 
 extern "C" {
 
-AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* filters, int count) {
+AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* filters, int count) try {
+    // The scroll worker, the window threads and the windows outlive
+    // AM_FreeLib: a FreeLibrary that unmapped their code would crash them.
+    plat::KeepModuleLoaded();
     amlib::LibraryState& s = State();
     s.windows11.store(amlib::DetectWindows11());
     amlib::StartScrollWorkerOnce();
@@ -54,9 +58,11 @@ AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* f
     s.comInitialised.store(plat::ComInitialize(), std::memory_order_release);
     InstallHooks();
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API void AMLIB_CALL AM_FreeLib(void) {
+AMLIB_API void AMLIB_CALL AM_FreeLib(void) try {
     amlib::LibraryState& s = State();
     s.callback.store(nullptr, std::memory_order_release);
     // Only a running library has something to stop: a second call, or one
@@ -70,23 +76,43 @@ AMLIB_API void AMLIB_CALL AM_FreeLib(void) {
     amlib::StopMessageWindowThread();
     if (plat::HookHandle h = s.foregroundHook.exchange(0)) plat::RemoveForegroundHook(h);
     if (s.comInitialised.exchange(false, std::memory_order_acq_rel)) plat::ComUninitialize();
+} catch (...) {
+    plat::Contained();
 }
 
-AMLIB_API void AMLIB_CALL AM_EnableRawInput(int on) { State().rawInputEvents.store(on, std::memory_order_relaxed); }
+AMLIB_API void AMLIB_CALL AM_EnableRawInput(int on) try {
+    State().rawInputEvents.store(on, std::memory_order_relaxed);
+} catch (...) {
+    plat::Contained();
+}
 
-AMLIB_API void AMLIB_CALL AM_EnableTilt(int on) { State().tilt.store(on, std::memory_order_relaxed); }
+AMLIB_API void AMLIB_CALL AM_EnableTilt(int on) try {
+    State().tilt.store(on, std::memory_order_relaxed);
+} catch (...) {
+    plat::Contained();
+}
 
-AMLIB_API void AMLIB_CALL AM_SetActiveNotify(int on) { State().activeNotify.store(on, std::memory_order_relaxed); }
+AMLIB_API void AMLIB_CALL AM_SetActiveNotify(int on) try {
+    State().activeNotify.store(on, std::memory_order_relaxed);
+} catch (...) {
+    plat::Contained();
+}
 
-AMLIB_API void AMLIB_CALL AM_SetSimpleMode(int mask) { State().windowThreadMode.store(mask, std::memory_order_relaxed); }
+AMLIB_API void AMLIB_CALL AM_SetSimpleMode(int mask) try {
+    State().windowThreadMode.store(mask, std::memory_order_relaxed);
+} catch (...) {
+    plat::Contained();
+}
 
-AMLIB_API void AMLIB_CALL AM_SetSlowdoenModifier(int modifiers, int factor) {
+AMLIB_API void AMLIB_CALL AM_SetSlowdoenModifier(int modifiers, int factor) try {
     State().slowdownModifier.store(modifiers & 0xFF, std::memory_order_relaxed);
     State().slowdownFactor.store(factor, std::memory_order_relaxed);
+} catch (...) {
+    plat::Contained();
 }
 
 // Accepted for callers that use it; the slow-down factor comes only from
 // AM_SetSlowdoenModifier.
-AMLIB_API void AMLIB_CALL AM_SetSlowDown(unsigned int, float) {}
+AMLIB_API void AMLIB_CALL AM_SetSlowDown(unsigned int, float) try {} catch (...) { plat::Contained(); }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include "devicelib/devices/open_device.h"
 #include "devicelib/devices/settings_commands.h"
 #include "devicelib/util/text.h"
+#include "platform/guarded.h"
 
 namespace amlib::eeprom {
 namespace {
@@ -43,19 +44,23 @@ using namespace amlib::eeprom;
 extern "C" {
 
 AMLIB_API int AMLIB_CALL AM_ReadEEPROM(unsigned int uniqueId, unsigned int address, unsigned char* data,
-                                       unsigned int length) {
+                                       unsigned int length) try {
     const amlib::BufferUse use;  // the record's cache buffers outlive this call
     const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
     if (IsRelayedTransmitter(rec)) return TransmitterRead(rec, address, data, length);
     return OnOwnInterface(rec, rec.ops.eepromRead, address, data, length);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL AM_WriteEEPROM(unsigned int uniqueId, unsigned int address, const unsigned char* data,
-                                        unsigned int length) {
+                                        unsigned int length) try {
     const amlib::BufferUse use;  // the record's cache buffers outlive this call
     const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
     if (IsRelayedTransmitter(rec)) return TransmitterWrite(rec, address, data, length);
     return OnOwnInterface(rec, rec.ops.eepromWrite, address, data, length);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/devices/firmware_image.h"
 #include "devicelib/devices/firmware_upgrade.h"
+#include "platform/guarded.h"
 
 namespace {
 
@@ -26,14 +27,16 @@ std::u16string PathText(const am_wchar* path) {
 extern "C" {
 
 AMLIB_API int AMLIB_CALL AM_UpgradeFirmware(unsigned int uniqueId, const unsigned char* image, int size,
-                                            int noConfirm, int showMessages) {
+                                            int noConfirm, int showMessages) try {
     std::vector<std::uint8_t> copy;
     if (image && size > 0) copy.assign(image, image + size);
     return amlib::firmware::StartUpgradeThread(uniqueId, std::move(copy), noConfirm, showMessages);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 // The file is read in pieces into the reader, which keeps its lines bounded.
-AMLIB_API AM_FIRMWARE_DEF AMLIB_CALL AM_GetGamingTXFirmwareInfo(const am_wchar* path) {
+AMLIB_API AM_FIRMWARE_DEF AMLIB_CALL AM_GetGamingTXFirmwareInfo(const am_wchar* path) try {
     using namespace amlib::firmware;
     std::vector<std::uint8_t> buffer(kHexBufferBytes);
     IntelHexReader reader(std::span<std::uint8_t, kHexBufferBytes>(buffer.data(), kHexBufferBytes));
@@ -45,11 +48,15 @@ AMLIB_API AM_FIRMWARE_DEF AMLIB_CALL AM_GetGamingTXFirmwareInfo(const am_wchar* 
     }
     reader.Finish();
     return GamingTxRecord(buffer, reader.ParsedSize());
+} catch (...) {
+    return plat::Contained(AM_FIRMWARE_DEF{});
 }
 
 }  // extern "C"
 
 AMLIB_API int AMLIB_CALL AM_UpgradeFirmware(unsigned int uniqueId, const am_wchar* path, int noConfirm,
-                                            int showMessages) {
+                                            int showMessages) try {
     return amlib::firmware::StartUpgradeThread(uniqueId, PathText(path), noConfirm, showMessages);
+} catch (...) {
+    return plat::Contained(0);
 }

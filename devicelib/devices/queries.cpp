@@ -6,6 +6,7 @@
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/enumeration.h"
+#include "platform/guarded.h"
 
 using amlib::DeviceLists;
 using amlib::Lists;
@@ -56,43 +57,59 @@ void RefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh) {
 
 extern "C" {
 
-AMLIB_API void AMLIB_CALL AM_FindAllDevice(void) { amlib::StartEnumeration(); }
+AMLIB_API void AMLIB_CALL AM_FindAllDevice(void) try { amlib::StartEnumeration(); } catch (...) { plat::Contained(); }
 
-AMLIB_API int AMLIB_CALL AM_GetDeviceCount(void) { return amlib::DeviceCount(); }
+AMLIB_API int AMLIB_CALL AM_GetDeviceCount(void) try {
+    return amlib::DeviceCount();
+} catch (...) {
+    return plat::Contained(0);
+}
 
-AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByIndex(unsigned int index) {
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByIndex(unsigned int index) try {
     std::lock_guard<std::mutex> lock(Lists().lock);
     return AtIndex(Lists().devices, index);
+} catch (...) {
+    return plat::Contained(AM_ITEM_DEF{});
 }
 
-AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByPath(const am_wchar* path) {
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByPath(const am_wchar* path) try {
     std::lock_guard<std::mutex> lock(Lists().lock);
     return CopyOrZero(amlib::FindByPathLocked(reinterpret_cast<const char16_t*>(path), 0));
+} catch (...) {
+    return plat::Contained(AM_ITEM_DEF{});
 }
 
-AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByUinqueID(unsigned int uniqueId) {
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByUinqueID(unsigned int uniqueId) try {
     auto lock = LookupLock();
     const AM_ITEM_DEF* found = amlib::FindDeviceByUniqueIdLocked(uniqueId);
     if (!found) found = amlib::FindLogicByUniqueIdLocked(uniqueId);
     return CopyOrZero(found);
+} catch (...) {
+    return plat::Contained(AM_ITEM_DEF{});
 }
 
-AMLIB_API int AMLIB_CALL AM_GetDeviceLogicCount(void) {
+AMLIB_API int AMLIB_CALL AM_GetDeviceLogicCount(void) try {
     std::lock_guard<std::mutex> lock(Lists().lock);
     return static_cast<int>(Lists().logic.size());
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByIndex(unsigned int index) {
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByIndex(unsigned int index) try {
     std::lock_guard<std::mutex> lock(Lists().lock);
     return AtIndex(Lists().logic, index);
+} catch (...) {
+    return plat::Contained(AM_ITEM_DEF{});
 }
 
-AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int uniqueId) {
+AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int uniqueId) try {
     auto lock = LookupLock();
     return CopyOrZero(amlib::FindLogicByUniqueIdLocked(uniqueId));
+} catch (...) {
+    return plat::Contained(AM_ITEM_DEF{});
 }
 
-AMLIB_API void AMLIB_CALL AM_RefreshInfo(void) {
+AMLIB_API void AMLIB_CALL AM_RefreshInfo(void) try {
     std::lock_guard<std::recursive_mutex> command(amlib::State().commandLock);
     std::lock_guard<std::mutex> lock(Lists().lock);
     for (const AM_ITEM_DEF& rec : Lists().devices) {
@@ -100,14 +117,18 @@ AMLIB_API void AMLIB_CALL AM_RefreshInfo(void) {
         if (!rec.ops.refresh || (rec.flags & 1u)) continue;
         plat::RunDetached([id = rec.uniqueId, op = rec.ops.refresh] { RefreshThread(id, op); });
     }
+} catch (...) {
+    plat::Contained();
 }
 
-AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId) {
+AMLIB_API int AMLIB_CALL AM_RemoveTx(unsigned int uniqueId) try {
     std::lock_guard<std::recursive_mutex> command(amlib::State().commandLock);
     const AM_OP_REMOVE_TX op = AM_GetDeviceInfoByUinqueID(uniqueId).ops.removeTx;
     if (!op) return 0;
     op(uniqueId);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"

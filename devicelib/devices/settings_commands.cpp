@@ -16,6 +16,7 @@
 #include "devicelib/devices/par2403_requests.h"
 #include "devicelib/devices/settings_commands.h"
 #include "devicelib/util/text.h"
+#include "platform/guarded.h"
 
 namespace amlib::settings {
 namespace {
@@ -98,43 +99,53 @@ using amlib::settings::Lookup;
 
 extern "C" {
 
-AMLIB_API int AMLIB_CALL AM_SetButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsigned int c, int d) {
+AMLIB_API int AMLIB_CALL AM_SetButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsigned int c, int d) try {
     const AM_OP_BUTTON_MASK op = Lookup(uniqueId).ops.buttonMask;
     if (!op) return amlib::settings::kUnsupported256;
     op(uniqueId, mask, b, c, d);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_SetDeviceState(unsigned int uniqueId, unsigned int state) {
+AMLIB_API int AMLIB_CALL AM_SetDeviceState(unsigned int uniqueId, unsigned int state) try {
     const AM_OP_STATE op = Lookup(uniqueId).ops.state;
     if (!op) return amlib::settings::kUnsupported256;
     op(uniqueId, state);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_SetTempDPI(unsigned int uniqueId, unsigned char x, unsigned char y) {
+AMLIB_API int AMLIB_CALL AM_SetTempDPI(unsigned int uniqueId, unsigned char x, unsigned char y) try {
     const AM_OP_TEMP_DPI op = Lookup(uniqueId).ops.tempDpi;
     if (!op) return amlib::settings::kUnsupported256;
     op(uniqueId, x, y);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
 // A transmitter whose slot is empty is answered 1 without sending.
-AMLIB_API int AMLIB_CALL AM_SetPCIndex(unsigned int uniqueId, unsigned int index) {
+AMLIB_API int AMLIB_CALL AM_SetPCIndex(unsigned int uniqueId, unsigned int index) try {
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     if (!rec.ops.pcIndex) return 0;
     if (amlib::settings::SlotAddressable(rec)) rec.ops.pcIndex(uniqueId, index);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_LedFlashOn(unsigned int uniqueId, unsigned int a, unsigned int b) {
+AMLIB_API int AMLIB_CALL AM_LedFlashOn(unsigned int uniqueId, unsigned int a, unsigned int b) try {
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     if (!rec.ops.ledFlash) return 0;
     if (amlib::settings::SlotAddressable(rec)) rec.ops.ledFlash(uniqueId, a, b);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_SetRFTestMode(unsigned int uniqueId, int type, unsigned char channel) {
+AMLIB_API int AMLIB_CALL AM_SetRFTestMode(unsigned int uniqueId, int type, unsigned char channel) try {
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     std::u16string path;
     if (!rec.ops.rfTest || !amlib::settings::PathOf(rec, path)) return 0;
@@ -142,11 +153,13 @@ AMLIB_API int AMLIB_CALL AM_SetRFTestMode(unsigned int uniqueId, int type, unsig
     if (!dev) return 0;
     rec.ops.rfTest(dev.get(), type, channel);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
 // Held under the command lock for the whole sequence: no other command may
 // come between the receiver's radio parameter and its pairing window.
-AMLIB_API int AMLIB_CALL AM_StartPairing(unsigned int uniqueId, unsigned char seconds, int reset) {
+AMLIB_API int AMLIB_CALL AM_StartPairing(unsigned int uniqueId, unsigned char seconds, int reset) try {
     std::lock_guard<std::recursive_mutex> command(amlib::State().commandLock);
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     std::u16string path;
@@ -155,16 +168,20 @@ AMLIB_API int AMLIB_CALL AM_StartPairing(unsigned int uniqueId, unsigned char se
     if (!dev) return 0;
     rec.ops.pairing(dev.get(), amlib::settings::PairingSeconds(rec, seconds), reset);
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_GetPCIndex(unsigned int uniqueId, unsigned char* index) {
+AMLIB_API int AMLIB_CALL AM_GetPCIndex(unsigned int uniqueId, unsigned char* index) try {
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     if (rec.uniqueId == 0 || rec.type != amlib::settings::kTypePcIndex || !index) return 0;
     *index = rec.infoBytes[amlib::settings::kPcIndexByte];
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milliseconds) {
+AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milliseconds) try {
     using namespace amlib::settings;
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     const unsigned char v = static_cast<unsigned char>(ReportIntervalValue(milliseconds));
@@ -190,11 +207,13 @@ AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milli
         default:
             return kUnsupported256;
     }
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"
 
-AMLIB_API int AMLIB_CALL AM_GetPCIndex(const unsigned char* address, unsigned char* index) {
+AMLIB_API int AMLIB_CALL AM_GetPCIndex(const unsigned char* address, unsigned char* index) try {
     if (!address || !index) return 0;
     std::lock_guard<std::mutex> lock(amlib::Lists().lock);
     for (const AM_ITEM_DEF& rec : amlib::Lists().devices) {
@@ -204,4 +223,6 @@ AMLIB_API int AMLIB_CALL AM_GetPCIndex(const unsigned char* address, unsigned ch
         return 1;
     }
     return 0;
+} catch (...) {
+    return plat::Contained(0);
 }

@@ -7,6 +7,7 @@
 #include "devicelib/devices/file_transports.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/util/text.h"
+#include "platform/guarded.h"
 
 namespace {
 
@@ -55,81 +56,109 @@ std::array<unsigned char, amlib::framing::kPar2801.length> WordRequest(unsigned 
 extern "C" {
 
 AMLIB_API int AMLIB_CALL am_ait_sendCommand(AM_HANDLE h, unsigned char* request, unsigned char* reply,
-                                            unsigned int ms, unsigned long flags) {
+                                            unsigned int ms, unsigned long flags) try {
     return Send(h, amlib::framing::kAit, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_gaming_8bit_sendCommand(AM_HANDLE h, unsigned char* request, unsigned char* reply,
-                                                    unsigned int ms, unsigned long flags) {
+                                                    unsigned int ms, unsigned long flags) try {
     return Send(h, amlib::framing::kGaming8Bit, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_gaming_arm_sendCommand(AM_HANDLE h, unsigned char* request, unsigned char* reply,
-                                                   unsigned int ms, unsigned long flags) {
+                                                   unsigned int ms, unsigned long flags) try {
     return Send(h, amlib::framing::kGamingArm, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_gaming_g4_sendCommand(AM_HANDLE h, unsigned char* request, unsigned char* reply,
-                                                  unsigned int ms, unsigned long flags) {
+                                                  unsigned int ms, unsigned long flags) try {
     return Send(h, amlib::framing::kGamingG4, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_par2403_sendCommand(AM_HANDLE h, unsigned char* request, unsigned char* reply,
-                                                unsigned int ms, unsigned long flags) {
+                                                unsigned int ms, unsigned long flags) try {
     return Send(h, amlib::framing::kPar2403, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_par2801_sendCommand(AM_HANDLE h, unsigned char* request, unsigned char* reply,
-                                                unsigned int ms, unsigned long flags) {
+                                                unsigned int ms, unsigned long flags) try {
     return Send(h, amlib::framing::kPar2801, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_fami_sendCommand(int index, unsigned char* data, unsigned char* reply, unsigned int ms,
-                                             unsigned long flags) {
+                                             unsigned long flags) try {
     if (!data || !reply) return amlib::kTransportFailed;
     return amlib::FamiSendCommand(index, std::span<const std::uint8_t>(data, amlib::kFamiReportLength),
                                   std::span<std::uint8_t>(reply, amlib::kFamiReportLength), ms,
                                   static_cast<std::uint32_t>(flags));
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_muchip_sendCommand(AM_HANDLE h, unsigned char* request, int requestLength,
-                                               unsigned char* reply, int replyLength, int wantReply) {
+                                               unsigned char* reply, int replyLength, int wantReply) try {
     const std::size_t requestBytes = request && requestLength > 0 ? static_cast<std::size_t>(requestLength) : 0;
     const std::size_t replyBytes = reply && replyLength > 0 ? static_cast<std::size_t>(replyLength) : 0;
     return amlib::MuchipSendCommand(AsHid(h), std::span<std::uint8_t>(request, requestBytes),
                                     std::span<std::uint8_t>(reply, replyBytes), wantReply != 0);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"
 
 AMLIB_API int AMLIB_CALL am_gaming_arm_sendCommand(int uniqueId, unsigned char* request, unsigned char* reply,
-                                                   unsigned int ms, unsigned long flags) {
+                                                   unsigned int ms, unsigned long flags) try {
     return SendToUniqueId(static_cast<unsigned int>(uniqueId), amlib::framing::kGamingArm, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_par2403_sendCommand(unsigned int uniqueId, unsigned char* request, unsigned char* reply,
-                                                unsigned int ms, unsigned long flags) {
+                                                unsigned int ms, unsigned long flags) try {
     return SendToUniqueId(uniqueId, amlib::framing::kPar2403, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_par2801_sendCommand(unsigned int uniqueId, unsigned char* request, unsigned char* reply,
-                                                unsigned int ms, unsigned long flags) {
+                                                unsigned int ms, unsigned long flags) try {
     return SendToUniqueId(uniqueId, amlib::framing::kPar2801, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned char* request, unsigned char* reply,
-                                                unsigned int ms, unsigned long flags) {
+                                                unsigned int ms, unsigned long flags) try {
     return SendToIndex(index, amlib::framing::kPar2801, request, reply, ms, flags);
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL am_par2801_sendCommand(unsigned int uniqueId, unsigned int word) {
+AMLIB_API int AMLIB_CALL am_par2801_sendCommand(unsigned int uniqueId, unsigned int word) try {
     auto request = WordRequest(word);
     std::array<unsigned char, amlib::framing::kPar2801.length> reply{};
     return SendToUniqueId(uniqueId, amlib::framing::kPar2801, request.data(), reply.data(), 0, amlib::kSendOnly);
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned int word) {
+AMLIB_API int AMLIB_CALL am_par2801_sendCommand(int index, unsigned int word) try {
     auto request = WordRequest(word);
     std::array<unsigned char, amlib::framing::kPar2801.length> reply{};
     return SendToIndex(index, amlib::framing::kPar2801, request.data(), reply.data(), 0, amlib::kSendOnly);
+} catch (...) {
+    return plat::Contained(0);
 }

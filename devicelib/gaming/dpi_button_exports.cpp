@@ -10,6 +10,7 @@
 #include "devicelib/gaming/device_io.h"
 #include "devicelib/gaming/live_commands.h"
 #include "devicelib/gaming/macro_store.h"
+#include "platform/guarded.h"
 
 using namespace amlib::gaming;
 
@@ -52,7 +53,7 @@ AM_GAMING_BUTTON_INFO Info(const ButtonValues& v) {
 
 extern "C" {
 
-AMLIB_API AM_GAMING_DPI_INFO AMLIB_CALL AM_GamingGetDpiInfo(unsigned int uniqueId, int level) {
+AMLIB_API AM_GAMING_DPI_INFO AMLIB_CALL AM_GamingGetDpiInfo(unsigned int uniqueId, int level) try {
     AM_GAMING_DPI_INFO info{};
     const auto m = FindMouse(uniqueId);
     if (!m || level < 0 || level >= kDpiLevelCount) return info;
@@ -64,9 +65,12 @@ AMLIB_API AM_GAMING_DPI_INFO AMLIB_CALL AM_GamingGetDpiInfo(unsigned int uniqueI
     if (m->layout->autoSpeed) info.flags = (table[kAutoSpeedByte] >> level) & 1;
     CacheDpi(uniqueId, level, info.first, info.second);
     return info;
+} catch (...) {
+    return plat::Contained(AM_GAMING_DPI_INFO{});
 }
 
-AMLIB_API int AMLIB_CALL AM_GamingSaveDPI(unsigned int uniqueId, int level, unsigned char first, unsigned char second) {
+AMLIB_API int AMLIB_CALL AM_GamingSaveDPI(unsigned int uniqueId, int level, unsigned char first,
+                                          unsigned char second) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     if (level < 0 || level >= kDpiLevelCount) return kOutOfRange;
@@ -75,31 +79,39 @@ AMLIB_API int AMLIB_CALL AM_GamingSaveDPI(unsigned int uniqueId, int level, unsi
     CacheDpi(uniqueId, level, first, second);
     if (level == CurrentDpiLevel(m->rec)) return SendCommand(*m, LiveDpiCommand(m->rec.type, first, second));
     return kDone;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_GamingReloadDpiSetting(unsigned int uniqueId) {
+AMLIB_API int AMLIB_CALL AM_GamingReloadDpiSetting(unsigned int uniqueId) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     return SendCommand(*m, ReloadDpiCommand(m->rec.type));
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_GamingEnableAngleSnapping(unsigned int uniqueId, int on) {
+AMLIB_API int AMLIB_CALL AM_GamingEnableAngleSnapping(unsigned int uniqueId, int on) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     if (ChangeByte(*m, m->layout->angleByte, 1, on != 0) != kDone) return kFailed;
     return SendCommand(*m, ReloadDpiCommand(m->rec.type));
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_GamingEnableAutoSpeed(unsigned int uniqueId, int level, int on) {
+AMLIB_API int AMLIB_CALL AM_GamingEnableAutoSpeed(unsigned int uniqueId, int level, int on) try {
     const auto m = FindMouse(uniqueId);
     if (!m || !m->layout->autoSpeed) return kUnsupported;
     if (level < 0 || level >= kDpiLevelCount) return kOutOfRange;
     if (ChangeByte(*m, kAutoSpeedByte, static_cast<std::uint8_t>(1u << level), on != 0) != kDone) return kFailed;
     if (level == CurrentDpiLevel(m->rec)) return SendCommand(*m, ReloadDpiCommand(m->rec.type));
     return kDone;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfo(unsigned int uniqueId, int profile, int button) {
+AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfo(unsigned int uniqueId, int profile, int button) try {
     const auto m = FindMouse(uniqueId);
     if (!m || !ValidButton(*m->layout, profile, button)) return AM_GAMING_BUTTON_INFO{};
     const FamilyLayout& f = *m->layout;
@@ -120,9 +132,11 @@ AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfo(unsigned int u
         }
     }
     return info;
+} catch (...) {
+    return plat::Contained(AM_GAMING_BUTTON_INFO{});
 }
 
-AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonDefaultInfo(unsigned int uniqueId, int button) {
+AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonDefaultInfo(unsigned int uniqueId, int button) try {
     const auto m = FindMouse(uniqueId);
     // The record's description (its scratch block) lists four default bytes per button.
     if (!m || button < 0 || button >= m->layout->buttons || !m->rec.scratch) return AM_GAMING_BUTTON_INFO{};
@@ -130,19 +144,23 @@ AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonDefaultInfo(unsigne
     if (at + 4 > kScratchBytes) return AM_GAMING_BUTTON_INFO{};
     const unsigned char* d = m->rec.scratch + at;
     return Info({d[0], d[1], d[2], d[3]});
+} catch (...) {
+    return plat::Contained(AM_GAMING_BUTTON_INFO{});
 }
 
-AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfoMemory(unsigned int uniqueId, int button) {
+AMLIB_API AM_GAMING_BUTTON_INFO AMLIB_CALL AM_GamingGetButtonInfoMemory(unsigned int uniqueId, int button) try {
     const auto m = FindMouse(uniqueId);
     if (!m || m->rec.type != kTypeArm || button < 0 || button >= m->layout->buttons) return AM_GAMING_BUTTON_INFO{};
     std::array<std::uint8_t, 64> reply = {};
     if (SendLive(*m, ReadLiveButtonCommand(static_cast<std::uint8_t>(button)), reply) != kDone)
         return AM_GAMING_BUTTON_INFO{};
     return Info({reply[2], reply[3], reply[4], reply[5]});
+} catch (...) {
+    return plat::Contained(AM_GAMING_BUTTON_INFO{});
 }
 
 AMLIB_API int AMLIB_CALL AM_GamingSetButtonType(unsigned int uniqueId, int profile, int button, unsigned char type,
-                                                unsigned char value1, unsigned char value2, unsigned char value3) {
+                                                unsigned char value1, unsigned char value2, unsigned char value3) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     if (!ValidButton(*m->layout, profile, button)) return kOutOfRange;
@@ -150,23 +168,29 @@ AMLIB_API int AMLIB_CALL AM_GamingSetButtonType(unsigned int uniqueId, int profi
     if (profile != CurrentProfile(m->rec)) return kDone;
     return SendCommand(*m,
                        LiveButtonCommand(m->rec.type, static_cast<std::uint8_t>(button), type, value1, value2, value3));
+} catch (...) {
+    return plat::Contained(0);
 }
 
 AMLIB_API int AMLIB_CALL AM_GamingSetButtonTypeMemory(unsigned int uniqueId, int button, unsigned char type,
                                                       unsigned char value1, unsigned char value2,
-                                                      unsigned char value3) {
+                                                      unsigned char value3) try {
     // Only family 3 takes live values without touching the EEPROM; the
     // export answers 256 whatever happened, so callers read the values back.
     const auto m = FindMouse(uniqueId);
     if (m && m->rec.type == kTypeArm && button >= 0 && button < m->layout->buttons)
         SendLive(*m, WriteLiveButtonCommand(static_cast<std::uint8_t>(button), type, value1, value2, value3));
     return kUnsupported;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_GamingReloadButtonSetting(unsigned int uniqueId) {
+AMLIB_API int AMLIB_CALL AM_GamingReloadButtonSetting(unsigned int uniqueId) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     return SendCommand(*m, ReloadButtonsCommand(m->rec.type));
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/gaming/device_io.h"
 #include "devicelib/gaming/macro_store.h"
+#include "platform/guarded.h"
 #include "platform/platform.h"
 
 using namespace amlib::gaming;
@@ -24,7 +25,7 @@ void FreeDef(AM_GAMING_MACRO_DEF& def) {
 extern "C" {
 
 AMLIB_API int AMLIB_CALL AM_GamingGetMacroInfo(unsigned int uniqueId, int index, AM_GAMING_MACRO_DEF* def,
-                                               int withData) {
+                                               int withData) try {
     if (index < 0 || index >= kMacroSlots || !def) return kOutOfRange;
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
@@ -38,9 +39,11 @@ AMLIB_API int AMLIB_CALL AM_GamingGetMacroInfo(unsigned int uniqueId, int index,
     if (!ReadBytes(*m, e.address, record)) return kFailed;
     FillMacroDef(*def, index, e, record, withData != 0);
     return kDone;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API AM_GAMING_MACRO_LIST_DEF AMLIB_CALL AM_GamingGetMacroList(unsigned int uniqueId, int withData) {
+AMLIB_API AM_GAMING_MACRO_LIST_DEF AMLIB_CALL AM_GamingGetMacroList(unsigned int uniqueId, int withData) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return AM_GAMING_MACRO_LIST_DEF{};
     bool ok = true;
@@ -50,19 +53,25 @@ AMLIB_API AM_GAMING_MACRO_LIST_DEF AMLIB_CALL AM_GamingGetMacroList(unsigned int
         return AM_GAMING_MACRO_LIST_DEF{};
     }
     return list.defs;
+} catch (...) {
+    return plat::Contained(AM_GAMING_MACRO_LIST_DEF{});
 }
 
-AMLIB_API void AMLIB_CALL AM_GamingFreeMacroList(AM_GAMING_MACRO_LIST_DEF* list) {
+AMLIB_API void AMLIB_CALL AM_GamingFreeMacroList(AM_GAMING_MACRO_LIST_DEF* list) try {
     if (!list) return;
     for (AM_GAMING_MACRO_DEF& def : list->macros) FreeDef(def);
+} catch (...) {
+    plat::Contained();
 }
 
-AMLIB_API void AMLIB_CALL AM_GamingFreeMacroBuffer(AM_GAMING_MACRO_DEF* def) {
+AMLIB_API void AMLIB_CALL AM_GamingFreeMacroBuffer(AM_GAMING_MACRO_DEF* def) try {
     if (def) FreeDef(*def);
+} catch (...) {
+    plat::Contained();
 }
 
 AMLIB_API int AMLIB_CALL AM_GamingSaveMacro(unsigned int uniqueId, int index, const AM_GAMING_MACRO_DEF* def,
-                                            int async) {
+                                            int async) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     if (!def || !def->data || (index >= kMacroSlots && index != 255) || index < 0) {
@@ -80,14 +89,18 @@ AMLIB_API int AMLIB_CALL AM_GamingSaveMacro(unsigned int uniqueId, int index, co
         SaveMacro(mouse, index, {name, mode, data});
     });
     return started ? kDone : kFailed;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API int AMLIB_CALL AM_GamingDeleteMacro(unsigned int uniqueId, int index, int async) {
+AMLIB_API int AMLIB_CALL AM_GamingDeleteMacro(unsigned int uniqueId, int index, int async) try {
     const auto m = FindMouse(uniqueId);
     if (!m) return kUnsupported;
     if (!async) return DeleteMacro(*m, index);
     const Mouse mouse = *m;
     return plat::RunDetached([mouse, index] { DeleteMacro(mouse, index); }) ? kDone : kFailed;
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"

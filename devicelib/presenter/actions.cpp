@@ -7,6 +7,7 @@
 #include "devicelib/core/inject.h"
 #include "devicelib/core/scroll_producers.h"
 #include "devicelib/presenter/action_functions.h"
+#include "platform/guarded.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 
@@ -79,12 +80,14 @@ struct ComForThisCall {
 }  // namespace
 
 extern "C" AMLIB_API int AMLIB_CALL AM_ExecuteAction(unsigned char action, unsigned char* data, int length,
-                                                    int pressed) {
+                                                    int pressed) try {
     ComForThisCall com;
     try {
         return Dispatch(action, ActionData{data, length}, pressed != 0);
     } catch (...) {
         // Nothing an action throws crosses the exported boundary.
-        return 1;
+        return plat::Contained(1);
     }
+} catch (...) {
+    return plat::Contained(1);
 }

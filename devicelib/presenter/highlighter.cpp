@@ -10,6 +10,7 @@
 #include "devicelib/presenter/canvas.h"
 #include "devicelib/presenter/geometry.h"
 #include "devicelib/presenter/overlay_common.h"
+#include "platform/guarded.h"
 #include "platform/input.h"
 #include "platform/overlay.h"
 #include "platform/windows.h"
@@ -148,7 +149,7 @@ void HighlighterWheel(std::int16_t delta) {
 
 }  // namespace presenter
 
-extern "C" AMLIB_API void AMLIB_CALL AM_ToggleHighlight(int /*ignored*/, int forceOff) {
+extern "C" AMLIB_API void AMLIB_CALL AM_ToggleHighlight(int /*ignored*/, int forceOff) try {
     using namespace presenter;
     Highlighter& h = H();
     RebuildMonitorTable();
@@ -180,4 +181,6 @@ extern "C" AMLIB_API void AMLIB_CALL AM_ToggleHighlight(int /*ignored*/, int for
     plat::ShowOverlayWindow(w, true);
     h.visible.store(true);
     plat::ConfineCursor(&monitor);
+} catch (...) {
+    plat::Contained();
 }

@@ -9,6 +9,7 @@
 #include "devicelib/presenter/overlays.h"
 #include "devicelib/presenter/pictures.h"
 #include "devicelib/presenter/spotlight.h"
+#include "platform/guarded.h"
 #include "platform/overlay.h"
 #include "platform/windows.h"
 
@@ -67,7 +68,7 @@ void LaserFollow(plat::Point cursor) {
 
 extern "C" {
 
-AMLIB_API void AMLIB_CALL AM_ToggleLaserPen(int style, int /*ignored*/, int on) {
+AMLIB_API void AMLIB_CALL AM_ToggleLaserPen(int style, int /*ignored*/, int on) try {
     using namespace presenter;
     RebuildMonitorTable();
     if (!L().started.exchange(true)) {
@@ -93,12 +94,16 @@ AMLIB_API void AMLIB_CALL AM_ToggleLaserPen(int style, int /*ignored*/, int on) 
     Paint(cursor);
     plat::ShowOverlayWindow(w, true);
     L().visible.store(true);
+} catch (...) {
+    plat::Contained();
 }
 
-AMLIB_API int AMLIB_CALL AM_IsLaserPenOn(void) {
+AMLIB_API int AMLIB_CALL AM_IsLaserPenOn(void) try {
     const plat::WindowHandle w = presenter::LaserWindow();
     if (!w) return 0;
     return plat::WindowIsVisible(w) ? 1 : 0;
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"

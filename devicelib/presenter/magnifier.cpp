@@ -7,6 +7,7 @@
 #include "devicelib/presenter/geometry.h"
 #include "devicelib/presenter/magnifier.h"
 #include "devicelib/presenter/overlay_common.h"
+#include "platform/guarded.h"
 #include "platform/overlay.h"
 #include "platform/windows.h"
 
@@ -89,7 +90,7 @@ bool MagnifierUnavailable() { return Mg().unavailable.load(); }
 
 }  // namespace presenter
 
-extern "C" AMLIB_API void AMLIB_CALL AM_ToggleMag(int forceOff) {
+extern "C" AMLIB_API void AMLIB_CALL AM_ToggleMag(int forceOff) try {
     using namespace presenter;
     Magnifier& m = Mg();
     if (!m.started.exchange(true)) {
@@ -112,4 +113,6 @@ extern "C" AMLIB_API void AMLIB_CALL AM_ToggleMag(int forceOff) {
     plat::ShowOverlayWindow(host, true);
     m.visible.store(true);
     m.follow.Pulse();
+} catch (...) {
+    plat::Contained();
 }

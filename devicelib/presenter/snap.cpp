@@ -9,6 +9,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/presenter/overlay_common.h"
 #include "devicelib/presenter/pictures.h"
+#include "platform/guarded.h"
 #include "platform/input.h"
 #include "platform/overlay.h"
 #include "platform/windows.h"
@@ -147,7 +148,7 @@ void SnapRightUp() {
 
 }  // namespace presenter
 
-extern "C" AMLIB_API void AMLIB_CALL AM_ToggleSnap(int mode, int forceOff) {
+extern "C" AMLIB_API void AMLIB_CALL AM_ToggleSnap(int mode, int forceOff) try {
     using namespace presenter;
     Snap& s = Sn();
     RebuildMonitorTable();
@@ -179,4 +180,6 @@ extern "C" AMLIB_API void AMLIB_CALL AM_ToggleSnap(int mode, int forceOff) {
     plat::ShowOverlayWindow(w, true);
     s.visible.store(true);
     plat::ConfineCursor(&monitor);
+} catch (...) {
+    plat::Contained();
 }

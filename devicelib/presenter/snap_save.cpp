@@ -5,6 +5,7 @@
 #include "devicelib/presenter/geometry.h"
 #include "devicelib/presenter/pictures.h"
 #include "devicelib/presenter/snap.h"
+#include "platform/guarded.h"
 #include "platform/monitors.h"
 #include "platform/overlay.h"
 #include "platform/windows.h"
@@ -38,7 +39,7 @@ int FirstMonitorRight() {
 }  // namespace
 }  // namespace presenter
 
-AMLIB_API void AMLIB_CALL AM_SaveSnap(am_wstring /*ignored*/, int toClipboard) {
+AMLIB_API void AMLIB_CALL AM_SaveSnap(am_wstring /*ignored*/, int toClipboard) try {
     using namespace presenter;
     const SnapCopy snap = CurrentSnap();
     if (!snap.window) return;
@@ -77,4 +78,6 @@ AMLIB_API void AMLIB_CALL AM_SaveSnap(am_wstring /*ignored*/, int toClipboard) {
         plat::PutDibOnClipboard(snap.window, BuildClipboardDib(px));
     else
         SaveToNewFile(desktop, px);
+} catch (...) {
+    plat::Contained();
 }

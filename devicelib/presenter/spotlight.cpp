@@ -11,6 +11,7 @@
 #include "devicelib/presenter/geometry.h"
 #include "devicelib/presenter/overlay_common.h"
 #include "devicelib/presenter/pictures.h"
+#include "platform/guarded.h"
 #include "platform/input.h"
 #include "platform/overlay.h"
 #include "platform/windows.h"
@@ -200,7 +201,7 @@ void SpotlightWheel(std::int16_t delta) {
 
 extern "C" {
 
-AMLIB_API void AMLIB_CALL AM_ToggleSpotLight(int passClicks, int forceOff) {
+AMLIB_API void AMLIB_CALL AM_ToggleSpotLight(int passClicks, int forceOff) try {
     using namespace presenter;
     const plat::Point cursor = Cursor();
     const SpotlightBounds b = SpotlightBoundsFor(MonitorRectAt(cursor).Height());
@@ -210,11 +211,15 @@ AMLIB_API void AMLIB_CALL AM_ToggleSpotLight(int passClicks, int forceOff) {
         Show(passClicks, cursor, b);
     else
         Hide();
+} catch (...) {
+    plat::Contained();
 }
 
-AMLIB_API int AMLIB_CALL AM_IsSpotLightOn(void) {
+AMLIB_API int AMLIB_CALL AM_IsSpotLightOn(void) try {
     const plat::WindowHandle w = presenter::SpotlightWindow(0);
     return w && plat::WindowIsVisible(w) ? 1 : 0;
+} catch (...) {
+    return plat::Contained(0);
 }
 
 }  // extern "C"

@@ -16,6 +16,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/trigger_bindings.h"
+#include "platform/guarded.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void ChangeModel(AM_TRIGGER_DEF binding, bool clearFirst, Change change) {
 
 extern "C" {
 
-AMLIB_API int AMLIB_CALL AM_SetTriggerEvent(AM_TRIGGER_DEF binding) {
+AMLIB_API int AMLIB_CALL AM_SetTriggerEvent(AM_TRIGGER_DEF binding) try {
     ChangeModel(binding, false, [](amlib::TriggerTable& t, const AM_TRIGGER_DEF& wanted) {
         AM_TRIGGER_DEF* same = nullptr;
         for (AM_TRIGGER_DEF& b : t.bindings)
@@ -213,18 +214,24 @@ AMLIB_API int AMLIB_CALL AM_SetTriggerEvent(AM_TRIGGER_DEF binding) {
         }
     });
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API void AMLIB_CALL AM_RemoveModelTriggerEvent(AM_TRIGGER_DEF binding) {
+AMLIB_API void AMLIB_CALL AM_RemoveModelTriggerEvent(AM_TRIGGER_DEF binding) try {
     ChangeModel(binding, true, [](amlib::TriggerTable& t, const AM_TRIGGER_DEF& gone) {
         std::erase_if(t.bindings, [&](const AM_TRIGGER_DEF& b) { return SameIdentity(b, gone, false); });
     });
+} catch (...) {
+    plat::Contained();
 }
 
-AMLIB_API void AMLIB_CALL AM_ClearAllTriggerEvent(void) {
+AMLIB_API void AMLIB_CALL AM_ClearAllTriggerEvent(void) try {
     amlib::TriggerTable& t = amlib::Triggers();
     std::lock_guard<std::mutex> lock(t.lock);
     t.mouseButtonMask.store(0, std::memory_order_release);
+} catch (...) {
+    plat::Contained();
 }
 
 }  // extern "C"

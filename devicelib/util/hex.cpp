@@ -1,6 +1,7 @@
 #include "devicelib/util/hex.h"
 
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 
 namespace amlib {
 
@@ -22,7 +23,9 @@ std::int32_t HexDigitsValue(std::u16string_view text) {
 
 }  // namespace amlib
 
-AMLIB_API int AMLIB_CALL AM_MISC_Hex2Dec(am_wstring text) {
+AMLIB_API int AMLIB_CALL AM_MISC_Hex2Dec(am_wstring text) try {
     return amlib::HexDigitsValue(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+} catch (...) {
+    return plat::Contained(0);
 }

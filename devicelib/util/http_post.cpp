@@ -7,6 +7,7 @@
 #include <new>
 
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 
 namespace amlib {
 
@@ -26,7 +27,7 @@ std::size_t CollectResponse(char* data, std::size_t size, std::size_t count, voi
     const std::size_t n = size * count;
     try {
         out->append(data, n);
-    } catch (const std::exception&) {
+    } catch (...) {
         return 0;  // libcurl aborts the transfer; what arrived so far stays
     }
     return n;
@@ -34,7 +35,7 @@ std::size_t CollectResponse(char* data, std::size_t size, std::size_t count, voi
 
 }  // namespace amlib
 
-AMLIB_API std::string AMLIB_CALL AM_HttpPost(const char* url, const char* body) {
+AMLIB_API std::string AMLIB_CALL AM_HttpPost(const char* url, const char* body) try {
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) return std::string();
 
     std::string response;
@@ -61,4 +62,6 @@ AMLIB_API std::string AMLIB_CALL AM_HttpPost(const char* url, const char* body) 
     const std::size_t zero = response.find('\0');
     if (zero != std::string::npos) response.resize(zero);
     return response;
+} catch (...) {
+    return plat::Contained(std::string());
 }

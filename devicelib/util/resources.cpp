@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 #include "platform/resources.h"
 
-AMLIB_API int AMLIB_CALL AM_MISC_LoadBinaryFromID(unsigned int id, unsigned char** out, void* module) {
+AMLIB_API int AMLIB_CALL AM_MISC_LoadBinaryFromID(unsigned int id, unsigned char** out, void* module) try {
     if (!out) return 0;
     std::vector<std::uint8_t> bytes;
     if (!plat::LoadResourceBytes(module, id, u"BINARY", bytes) || bytes.empty()) return 0;
@@ -17,6 +18,12 @@ AMLIB_API int AMLIB_CALL AM_MISC_LoadBinaryFromID(unsigned int id, unsigned char
     std::memcpy(copy, bytes.data(), bytes.size());
     *out = copy;
     return static_cast<int>(bytes.size());
+} catch (...) {
+    return plat::Contained(0);
 }
 
-AMLIB_API void AMLIB_CALL AM_MISC_FreeBinary(unsigned char* data) { delete[] data; }
+AMLIB_API void AMLIB_CALL AM_MISC_FreeBinary(unsigned char* data) try {
+    delete[] data;
+} catch (...) {
+    plat::Contained();
+}

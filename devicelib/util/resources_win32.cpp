@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 #include "platform/resources.h"
 
-AMLIB_API Gdiplus::Bitmap* AMLIB_CALL AM_MISC_LoadPNGFromID(unsigned int id, void* module) {
+AMLIB_API Gdiplus::Bitmap* AMLIB_CALL AM_MISC_LoadPNGFromID(unsigned int id, void* module) try {
     std::vector<std::uint8_t> bytes;
     if (!plat::LoadResourceBytes(module, id, u"PNG", bytes) || bytes.empty()) return nullptr;
 
@@ -39,4 +40,6 @@ AMLIB_API Gdiplus::Bitmap* AMLIB_CALL AM_MISC_LoadPNGFromID(unsigned int id, voi
         bitmap = nullptr;
     }
     return bitmap;
+} catch (...) {
+    return plat::Contained(static_cast<Gdiplus::Bitmap*>(nullptr));
 }

@@ -6,9 +6,10 @@
 
 #include "devicelib/amlib.h"
 #include "devicelib/util/round_path.h"
+#include "platform/guarded.h"
 
 AMLIB_API void AMLIB_CALL AM_MISC_CreateRoundPath(Gdiplus::GraphicsPath& path, int x, int y, int width, int height,
-                                                  int corner, int type) {
+                                                  int corner, int type) try {
     for (const amlib::OutlineSegment& s : amlib::RoundRectOutline(x, y, width, height, corner, type)) {
         const auto& p = s.points;
         // A failing call leaves its status as the path's last status; the
@@ -18,4 +19,6 @@ AMLIB_API void AMLIB_CALL AM_MISC_CreateRoundPath(Gdiplus::GraphicsPath& path, i
         else
             path.AddBezier(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
     }
+} catch (...) {
+    plat::Contained();
 }

@@ -22,6 +22,11 @@ void SetFastSleep(bool on);
 // What plat::SleepMs was asked to sleep on this thread since SetFastSleep.
 std::uint64_t SleptMs();
 
+// ---- faults ----
+// On the calling thread only: every call into the simulated platform throws
+// std::bad_alloc, as a platform call that runs out of memory would.
+void SetPlatformCallsThrow(bool on);
+
 // ---- system facts ----
 // The "CurrentBuild" value; nullopt makes the value unreadable.
 void SetWindowsBuild(std::optional<std::u16string> build);

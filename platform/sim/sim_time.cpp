@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/guarded.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 
@@ -21,11 +22,11 @@ bool RunDetached(std::function<void()> work) {
     g_detachedRunning.fetch_add(1, std::memory_order_acq_rel);
     try {
         std::thread([work = std::move(work)]() mutable {
-            work();
+            Guarded([&] { work(); });
             work = nullptr;  // what the work captured goes before the count drops
             g_detachedRunning.fetch_sub(1, std::memory_order_acq_rel);
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {  // no thread (system_error) or no memory for one
         g_detachedRunning.fetch_sub(1, std::memory_order_acq_rel);
         return false;
     }
@@ -33,6 +34,8 @@ bool RunDetached(std::function<void()> work) {
 }
 
 std::size_t DetachedThreadsRunning() { return g_detachedRunning.load(std::memory_order_acquire); }
+
+void KeepModuleLoaded() {}
 
 void SleepMs(std::uint32_t ms) {
     if (t_fastSleep) {

@@ -2,12 +2,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 
+#include "platform/guarded.h"
 #include "platform/sim/sim_state.h"
 
 namespace sim {
 
+namespace {
+thread_local bool t_platformCallsThrow = false;
+}  // namespace
+
+void SetPlatformCallsThrow(bool on) { t_platformCallsThrow = on; }
+
 SimState& S() {
+    // Every simulated platform call reaches its state through here.
+    if (t_platformCallsThrow) throw std::bad_alloc();
     // Never destroyed: detached threads of the library may still wait on it at exit.
     static SimState& state = *new SimState;
     return state;
@@ -307,7 +317,7 @@ void DispatchWindowMessage(const WindowMessage& msg) {
         proc = it->second.proc;
     }
     if (msg.message == kMsgTimer && msg.lParam)
-        reinterpret_cast<TimerProc>(msg.lParam)(msg.window, static_cast<std::uint32_t>(msg.wParam));
+        Guarded([&] { reinterpret_cast<TimerProc>(msg.lParam)(msg.window, static_cast<std::uint32_t>(msg.wParam)); });
     else if (proc)
         proc(msg.window, msg.message, msg.wParam, msg.lParam);
     std::lock_guard<std::mutex> lock(S().m);

@@ -1,6 +1,7 @@
 // Monitors through user32.
 #include <windows.h>
 
+#include "platform/guarded.h"
 #include "platform/monitors.h"
 
 namespace plat {
@@ -18,10 +19,12 @@ bool Read(HMONITOR monitor, MonitorInfo& out) {
     return true;
 }
 
-BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM out) {
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM out) try {
     MonitorInfo info;
     if (Read(monitor, info)) reinterpret_cast<std::vector<MonitorInfo>*>(out)->push_back(info);
     return TRUE;
+} catch (...) {
+    return plat::Contained<BOOL>(FALSE);  // no room: the list ends here
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 
+#include "platform/guarded.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_module.h"
 
@@ -62,7 +63,7 @@ VOID CALLBACK TimerTrampoline(HWND hwnd, UINT, UINT_PTR id, DWORD) {
         auto it = Procs().timers.find({hwnd, id});
         if (it != Procs().timers.end()) proc = it->second;
     }
-    if (proc) proc(reinterpret_cast<WindowHandle>(hwnd), static_cast<std::uint32_t>(id));
+    if (proc) Guarded([&] { proc(reinterpret_cast<WindowHandle>(hwnd), static_cast<std::uint32_t>(id)); });
 }
 
 std::wstring ApplicationTitle() {
@@ -84,7 +85,7 @@ std::atomic<std::size_t> g_detachedRunning{0};
 DWORD WINAPI DetachedThread(void* arg) {
     {
         std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(arg));
-        (*work)();
+        Guarded([&] { (*work)(); });
     }
     g_detachedRunning.fetch_sub(1, std::memory_order_acq_rel);
     return 0;
@@ -94,6 +95,7 @@ DWORD WINAPI DetachedThread(void* arg) {
 // A plain system thread: short-lived threads started through the C++ runtime
 // were seen under Wine to stay unscheduled for seconds after creation.
 bool RunDetached(std::function<void()> work) {
+    KeepModuleLoaded();  // the thread runs the module's code, whoever started it
     auto* heap = new std::function<void()>(std::move(work));
     g_detachedRunning.fetch_add(1, std::memory_order_acq_rel);
     HANDLE h = CreateThread(nullptr, 0, DetachedThread, heap, 0, nullptr);
@@ -107,6 +109,17 @@ bool RunDetached(std::function<void()> work) {
 }
 
 std::size_t DetachedThreadsRunning() { return g_detachedRunning.load(std::memory_order_acquire); }
+
+// A pinned module stays mapped until the process ends, whatever FreeLibrary
+// calls its clients make.
+void KeepModuleLoaded() {
+    static const bool pinned = [] {
+        HMODULE m = nullptr;
+        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                  reinterpret_cast<LPCWSTR>(&KeepModuleLoaded), &m) != FALSE;
+    }();
+    (void)pinned;
+}
 
 void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
 std::uint64_t NowMs() { return GetTickCount64(); }
@@ -165,6 +178,7 @@ bool ReadWindowsBuild(std::u16string& out) {
 }
 
 bool RegisterWindowClass(const char16_t* className, WindowProc proc) {
+    KeepModuleLoaded();  // the class's windows call the module's procedure until the process ends
     {
         std::lock_guard<std::mutex> lock(Procs().lock);
         Procs().classes[className] = proc;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/guarded.h"
 #include "platform/windows.h"
 
 namespace plat {
@@ -11,9 +12,11 @@ namespace {
 HWND H(WindowHandle w) { return reinterpret_cast<HWND>(w); }
 WindowHandle W(HWND h) { return reinterpret_cast<WindowHandle>(h); }
 
-BOOL CALLBACK CollectChild(HWND child, LPARAM out) {
+BOOL CALLBACK CollectChild(HWND child, LPARAM out) try {
     reinterpret_cast<std::vector<WindowHandle>*>(out)->push_back(W(child));
     return TRUE;
+} catch (...) {
+    return plat::Contained<BOOL>(FALSE);  // no room: the list ends here
 }
 
 }  // namespace
