@@ -85,6 +85,9 @@ public:
 
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
+    // An EEPROM read's reply carries seven data bytes in bytes 2 to 8, where
+    // other replies carry the checksum.
+    bool SealsReplyTo(std::span<const std::uint8_t> command) const override;
 
 private:
     bool Carry(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply);

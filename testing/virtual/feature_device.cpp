@@ -102,7 +102,7 @@ void FeatureDevice::TakeCommand(std::span<const std::uint8_t> bytes, Received::K
         reads_.push_back(std::move(reply));
         return;
     }
-    Seal(reply);
+    if (SealsReplyTo(bytes)) Seal(reply);
     status_ = std::move(reply);
     busyLeft_ = busyAfterCommand.load();
 }

@@ -106,6 +106,9 @@ protected:
     virtual bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) = 0;
     // An output report (some families take commands this way too).
     virtual bool AnswerOutput(std::span<const std::uint8_t> report) { return false; }
+    // Whether the reply to this command carries the family's checksum in its
+    // last byte; a device may use that byte for data in some replies.
+    virtual bool SealsReplyTo(std::span<const std::uint8_t> command) const { return true; }
 
     // The status report that reads return until the first answer.
     void SetStatus(std::vector<std::uint8_t> report);
