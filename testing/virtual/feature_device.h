@@ -112,6 +112,11 @@ protected:
 
     // The status report that reads return until the first answer.
     void SetStatus(std::vector<std::uint8_t> report);
+    // Status reads answer busy for the next `ms` milliseconds, as a device
+    // does while it works on its own (erasing flash). Counted on the clock of
+    // the thread that talks to the device (plat::NowMs), so a test thread with
+    // fast sleeps waits it out without real time passing. Safe from Answer.
+    void BusyFor(std::uint32_t ms);
 
 private:
     bool ChecksumOk(std::span<const std::uint8_t> report) const;
@@ -124,6 +129,7 @@ private:
     std::vector<std::uint8_t> status_;              // what a feature read answers now
     std::deque<std::vector<std::uint8_t>> reads_;   // file-style replies waiting to be read
     int busyLeft_ = 0;
+    std::atomic<std::uint64_t> busyUntilMs_{0};
     std::atomic<int> statusReads_{0};
     std::atomic<int> writes_{0};
     Faults* faults_ = nullptr;
