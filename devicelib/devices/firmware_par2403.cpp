@@ -162,12 +162,10 @@ bool ReceiverTransfer(plat::HidHandle h, std::span<const std::uint8_t> image, co
     }
     const std::uint32_t n = fw.size;
     Report reply;
-    if (!SendClose(h,
-                   Request({0x00, kRxFirmware, kRxClose, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                            static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(fw.sum),
-                            static_cast<std::uint8_t>(fw.sum >> 8), 0x00}),
-                   reply))
-        return false;
+    const Report close = Request({0x00, kRxFirmware, kRxClose, static_cast<std::uint8_t>(n),
+                                  static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
+                                  static_cast<std::uint8_t>(fw.sum), static_cast<std::uint8_t>(fw.sum >> 8), 0x00});
+    if (!SendClose(h, close, reply)) return false;
     restart = reply[2] == 1;
     return restart;
 }
