@@ -451,7 +451,10 @@ AMLIB_API int AMLIB_CALL AM_WriteEEPROM(unsigned int uniqueId, unsigned int addr
 
 /* Firmware upgrade from an image in memory: copies the image and runs the
  * device's upgrade on a thread of its own, which reports through event 5.
- * 1 when started, 0 when the device has no firmware operation. */
+ * 1 when started, 0 when the device has no firmware operation, 3 when an
+ * upgrade of that device still runs (from the call that started it until its
+ * thread ends, just after its last event 5): nothing is started, no event is
+ * raised. The family operations in the record answer 3 the same way. */
 AMLIB_API int AMLIB_CALL AM_UpgradeFirmware(unsigned int uniqueId, const unsigned char* image, int size,
                                             int noConfirm, int showMessages);
 /* The gaming transmitter's Intel HEX image file, its record with `size` the

@@ -82,9 +82,9 @@ int AMLIB_CALL ButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsig
     return 1;
 }
 
-// A transmitter's EEPROM is relayed by the EEPROM exports themselves, so the
-// transmitter entries stay empty. The receiver itself has no state, PC-index,
-// LED-flash or temporary-DPI operation.
+// A transmitter's EEPROM entries relay through the receiver, as the EEPROM
+// exports do. The receiver itself has no state, PC-index, LED-flash or
+// temporary-DPI operation.
 constexpr AM_OPERATIONS kReceiverOperations = {
     .rfTest = RfTest,
     .pairing = Pairing,
@@ -95,9 +95,9 @@ constexpr AM_OPERATIONS kReceiverOperations = {
     .txFirmwareData = TxFirmwareData,
     .refresh = Refresh,
     .eepromWrite = EepromWrite,
-    .txEepromWrite = nullptr,
+    .txEepromWrite = TxEepromWrite,
     .eepromRead = EepromRead,
-    .txEepromRead = nullptr,
+    .txEepromRead = TxEepromRead,
     .buttonMask = ButtonMask,
     .txButtonMask = TxButtonMask,
     .txPcIndex = TxPcIndex,

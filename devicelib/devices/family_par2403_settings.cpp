@@ -235,9 +235,13 @@ int AMLIB_CALL Refresh(unsigned int uniqueId) {
         if (!rec) return 0;
         RefreshFromIdentity(*rec, s.data());
         SyncSlotsLocked(l, *rec, out);
-        rec->code3 = rec->slots[0].bytes[kSlotModel];
-        rec->extraCode = rec->slots[0].bytes[kSlotExtra];
-        rec->rateCode = rec->slots[0].bytes[kSlotRate];
+        // The single device (type 16) fills no slot: its codes stay as the
+        // detector set them, so its trigger bindings keep matching.
+        if (SlotInUse(*rec, 0)) {
+            rec->code3 = rec->slots[0].bytes[kSlotModel];
+            rec->extraCode = rec->slots[0].bytes[kSlotExtra];
+            rec->rateCode = rec->slots[0].bytes[kSlotRate];
+        }
         if (AM_ITEM_DEF* own = FindLogicByUniqueIdLocked(uniqueId)) {
             *own = *rec;
             own->txIndex = 0;

@@ -2,7 +2,9 @@
 // transmitters paired with it (logic records of types 14 and 15).
 //
 // The receiver (65-byte reports, report id 0, between unlock and lock):
-//   00 03 01                        start: the receiver erases its image area
+//   00 03 01                        start: the receiver erases its image area,
+//                                   answering busy until it is done (often
+//                                   longer than the start's 8 ms budget)
 //   00 03 02 w0 w1 w2 39 d0..d56    57 image bytes at offset w; not acknowledged
 //   00 03 03 s0 s1 s2 cl ch 00      close with size and 16-bit sum; reply byte 2
 //                                   is 1 when both match what it holds, else 0
@@ -42,12 +44,23 @@ constexpr std::uint8_t kRxStart = 0x01, kRxPiece = 0x02, kRxClose = 0x03, kRxRes
 constexpr std::size_t kRxPieceBytes = 57;
 constexpr std::uint32_t kRxStartMs = 8, kRxCloseMs = 10;
 constexpr std::uint32_t kRxAfterStartMs = 200, kRxBeforeRestartMs = 1000;
+// The receiver answers busy while it erases its image area after the start,
+// often longer than the start's 8 ms: the upgrade waits for it this long (as
+// long as a transmitter may take to enter update mode) before it gives up.
+constexpr std::uint32_t kRxReadyBudgetMs = 8000;
+// The receiver's offsets are 24-bit: every piece, padded to its full length,
+// must end inside that range.
+constexpr std::size_t kRxMaxImageBytes = 0x1000000 / kRxPieceBytes * kRxPieceBytes;
 
 constexpr std::uint8_t kTxStart = 0x01, kTxPiece = 0x02, kTxClose = 0x03;
 constexpr std::size_t kTxPieceBytes = 26;
 constexpr std::uint32_t kTxStartMs = 8000, kTxPieceMs = 200, kTxCloseMs = 1000;
 constexpr std::uint32_t kPendingReadMs = 1000;
 constexpr std::uint32_t kTxBeforeLockMs = 1000;
+// A transmitter's offsets and size are 16-bit: a larger image would wrap and
+// overwrite its own start. Every piece, padded to its full length, must end
+// inside 64 KiB: 2520 pieces.
+constexpr std::size_t kTxMaxImageBytes = 0x10000 / kTxPieceBytes * kTxPieceBytes;
 
 constexpr std::size_t kSlotConnected = 1, kSlotVersion = 5, kSlotBuild = 6, kSlotIcKind = 11, kSlotSum = 12;
 
@@ -85,6 +98,56 @@ std::u16string ReceiverQuestion(const AM_FIRMWARE_DEF& fw, const AM_ITEM_DEF& de
         args);
 }
 
+// Waits, within the budget, until the receiver's status is no longer busy;
+// that status (the reply to the last request) lands in `status`. False when
+// it stays busy or cannot be read.
+bool WaitUntilReady(plat::HidHandle h, Report& status) {
+    const std::uint64_t deadline = plat::NowMs() + kRxReadyBudgetMs;
+    do {
+        // Each read-only request polls the status for up to 200 ms.
+        const int result = Send(h, Report{}, status, 0, kReadOnly);
+        if (result == kTransportDone) return true;
+        if (result != kTransportBusy) return false;
+    } while (plat::NowMs() < deadline);
+    return false;
+}
+
+bool WaitUntilReady(plat::HidHandle h) {
+    Report status;
+    return WaitUntilReady(h, status);
+}
+
+// A piece goes out once the transport's busy poll sees the receiver ready;
+// when that poll runs out the piece was not written, and goes again once
+// the receiver is ready.
+bool SendPiece(plat::HidHandle h, const Report& piece) {
+    Report reply;
+    const int result = Send(h, piece, reply, 0, kSendOnly | kNoReplySleep);
+    if (result == kTransportDone) return true;
+    return result == kTransportBusy && WaitUntilReady(h) &&
+           Send(h, piece, reply, 0, kSendOnly | kNoReplySleep) == kTransportDone;
+}
+
+// The close goes out to a ready receiver, so a busy answer means it is still
+// checking the image: its reply is the status once it is ready.
+bool SendClose(plat::HidHandle h, const Report& close, Report& reply) {
+    if (!WaitUntilReady(h)) return false;
+    const int result = Send(h, close, reply, kRxCloseMs, 0);
+    return result == kTransportDone || (result == kTransportBusy && WaitUntilReady(h, reply));
+}
+
+// The start: the receiver erases its image area, answering busy meanwhile.
+// True once it is ready for the pieces.
+bool ReceiverStart(plat::HidHandle h) {
+    // Ready before the start, so a busy answer below is the erase.
+    if (!WaitUntilReady(h)) return false;
+    Report reply;
+    const int started = Send(h, Request({0x00, kRxFirmware, kRxStart}), reply, kRxStartMs, 0);
+    if (started != kTransportDone && started != kTransportBusy) return false;
+    plat::SleepMs(kRxAfterStartMs);
+    return WaitUntilReady(h);
+}
+
 // Pieces, then the close; 1 when the receiver holds the whole image.
 bool ReceiverTransfer(plat::HidHandle h, std::span<const std::uint8_t> image, const AM_FIRMWARE_DEF& fw,
                       Progress& progress, bool& restart) {
@@ -93,18 +156,16 @@ bool ReceiverTransfer(plat::HidHandle h, std::span<const std::uint8_t> image, co
                                 static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w >> 16),
                                 static_cast<std::uint8_t>(kRxPieceBytes)});
         std::memcpy(piece.data() + 7, image.data() + w, std::min(kRxPieceBytes, image.size() - w));
-        if (Send(h, piece, 0, kSendOnly | kNoReplySleep) != kTransportDone) return false;
+        if (!SendPiece(h, piece)) return false;
         progress.Percent(PercentOf(w, image.size()));
         progress.Raise();
     }
     const std::uint32_t n = fw.size;
     Report reply;
-    if (Send(h,
-             Request({0x00, kRxFirmware, kRxClose, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                      static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(fw.sum),
-                      static_cast<std::uint8_t>(fw.sum >> 8), 0x00}),
-             reply, kRxCloseMs, 0) != kTransportDone)
-        return false;
+    const Report close = Request({0x00, kRxFirmware, kRxClose, static_cast<std::uint8_t>(n),
+                                  static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
+                                  static_cast<std::uint8_t>(fw.sum), static_cast<std::uint8_t>(fw.sum >> 8), 0x00});
+    if (!SendClose(h, close, reply)) return false;
     restart = reply[2] == 1;
     return restart;
 }
@@ -130,15 +191,21 @@ std::u16string TxQuestion(const AM_FIRMWARE_DEF& fw, const AM_SLOT_DEF& slot) {
         u"原本版本:%d build %d, checksum:%04X \n檔案版本:%d build %d, checksum:%04X\n\n要更新成較舊的版本嗎?", args);
 }
 
-// Update mode, pieces and close through the transmitter channel; false on
-// the first request the transmitter does not answer.
-bool TxTransfer(plat::HidHandle h, std::uint8_t slot, std::span<const std::uint8_t> image, const AM_FIRMWARE_DEF& fw,
-                Progress& progress) {
+// Update mode through the transmitter channel, unless the transmitter
+// already waits for an image; false when it does not answer.
+bool TxUpdateMode(plat::HidHandle h, std::uint8_t slot) {
     Report pending;
     Send(h, Request({0x00, 0x05, slot}), pending, kPendingReadMs, 0);
     std::uint8_t answer[32];
     const std::uint8_t start[] = {kTxStart};
-    if (pending[2] != kTxStart && !TransmitterChannel(h, slot, start, kTxStartMs, answer)) return false;
+    return pending[2] == kTxStart || TransmitterChannel(h, slot, start, kTxStartMs, answer) != 0;
+}
+
+// Pieces and close through the transmitter channel; false on the first
+// request the transmitter does not answer.
+bool TxTransfer(plat::HidHandle h, std::uint8_t slot, std::span<const std::uint8_t> image, const AM_FIRMWARE_DEF& fw,
+                Progress& progress) {
+    std::uint8_t answer[32];
     for (std::size_t w = 0; w < image.size(); w += kTxPieceBytes) {
         progress.Percent(PercentOf(w, image.size()));
         progress.Raise();
@@ -179,13 +246,19 @@ int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* 
                                     int showMessages) {
     UpgradeClaim claim(uniqueId, true, false);
     if (!claim.Found()) return kTransferFailed;
+    if (claim.Busy()) return kUpgradeRunning;
     const AM_ITEM_DEF dev = claim.Record();
     const auto bytes = ImageSpan(image, size);
     const AM_FIRMWARE_DEF fw = ParseFirmware(bytes);
     Progress progress(uniqueId);
     if (fw.version == dev.firmwareRev) progress.Add(kStatusSameVersion);
-    if (fw.noIdBlock || fw.icKind != IcKindFor(dev.type)) {
-        ShowIf(showMessages != 0, fw.noIdBlock ? u"檔案錯誤!" : u"IC不符!");
+    // An image without the identification block has IC kind 0, which fits
+    // no receiver: the IC text.
+    if (const std::u16string refusal = fw.icKind != IcKindFor(dev.type)                   ? u"IC不符!"
+                                       : fw.noIdBlock || bytes.size() > kRxMaxImageBytes ? u"檔案錯誤!"
+                                                                                          : u"";
+        !refusal.empty()) {
+        ShowIf(showMessages != 0, refusal);
         return progress.Final(kStatusRefused, kRefused);
     }
     // A newer image goes on without a question.
@@ -200,12 +273,12 @@ int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* 
         progress.Add(kStatusStarted);
         progress.Percent(0);
         progress.Raise();
-        const std::uint64_t start = plat::NowMs();
-        if (Send(h.get(), Request({0x00, kRxFirmware, kRxStart}), kRxStartMs, 0) == kTransportDone) {
-            plat::SleepMs(kRxAfterStartMs);
+        if (ReceiverStart(h.get())) {
+            // The time of the transfer itself, not of the erase.
+            const std::uint64_t start = plat::NowMs();
             done = ReceiverTransfer(h.get(), bytes, fw, progress, restart);
+            progress.Elapsed(plat::NowMs() - start);
         }
-        progress.Elapsed(plat::NowMs() - start);
     }
     return CloseUpgrade(h, done, progress, [&] {
         if (restart) {
@@ -236,12 +309,17 @@ int AMLIB_CALL TxFirmwareData(unsigned int uniqueId, const unsigned char* image,
         return kRefused;
     }
     UpgradeClaim claim(uniqueId, false, true);
+    if (claim.Busy()) return kUpgradeRunning;
     const auto bytes = ImageSpan(image, size);
     const AM_FIRMWARE_DEF fw = ParseFirmware(bytes);
     Progress progress(uniqueId);
     if (fw.version == rec.firmwareRev) progress.Add(kStatusSameVersion);
-    if (fw.noIdBlock || fw.icKind != slot.bytes[kSlotIcKind]) {
-        ShowIf(showMessages != 0, fw.noIdBlock ? u"檔案錯誤!" : u"IC不符!");
+    // The IC kind first: an image without the identification block has kind 0.
+    if (const std::u16string refusal = fw.icKind != slot.bytes[kSlotIcKind]                    ? u"IC不符!"
+                                       : fw.noIdBlock || bytes.size() > kTxMaxImageBytes ? u"檔案錯誤!"
+                                                                                          : u"";
+        !refusal.empty()) {
+        ShowIf(showMessages != 0, refusal);
         return progress.Final(kStatusRefused, kRefused);
     }
     if (!Confirmed(noConfirm != 0, TxQuestion(fw, slot))) {
@@ -252,9 +330,13 @@ int AMLIB_CALL TxFirmwareData(unsigned int uniqueId, const unsigned char* image,
     progress.Add(kStatusStarted);
     progress.Percent(0);
     progress.Raise();
-    const std::uint64_t start = plat::NowMs();
-    const bool done = h && TxTransfer(h.get(), rec.txIndex, bytes, fw, progress);
-    progress.Elapsed(plat::NowMs() - start);
+    bool done = false;
+    if (h && TxUpdateMode(h.get(), rec.txIndex)) {
+        // The time of the transfer itself, not of the transmitter's erase.
+        const std::uint64_t start = plat::NowMs();
+        done = TxTransfer(h.get(), rec.txIndex, bytes, fw, progress);
+        progress.Elapsed(plat::NowMs() - start);
+    }
     return CloseUpgrade(h, done, progress, [] { plat::SleepMs(kTxBeforeLockMs); });
 }
 

@@ -71,17 +71,20 @@ Report Request(std::initializer_list<std::uint8_t> bytes) {
     return r;
 }
 
-// The refusal text, or empty when the image fits the device.
+// The refusal text, or empty when the image fits the device. An image
+// without the identification block reads as IC kind 0 with codes 0, so it
+// meets the checks in their order: IC kind, model, sensor, and only then
+// the missing block.
 std::u16string CheckImage(const AM_FIRMWARE_DEF& fw, const AM_ITEM_DEF& dev) {
-    if (fw.noIdBlock) return u"檔案錯誤!";
     const bool typeKnown = dev.type == 2 || dev.type == 11 || dev.type == 12 || dev.type == 13;
     if (!typeKnown || fw.icKind != IcKindFor(dev.type)) return u"IC不符";
-    if (plat::KeyIsDown(plat::kVkShift)) return {};
-    if (fw.modelCode != dev.code3)
+    const bool anyModel = plat::KeyIsDown(plat::kVkShift);
+    if (!anyModel && fw.modelCode != dev.code3)
         return FormatText(u"裝置: %s\n檔案適用機種: %s\n\n機種不符!!", {FieldText(dev.name), FieldText(fw.modelName)});
-    if (fw.detailCode != dev.detailCode)
+    if (!anyModel && fw.detailCode != dev.detailCode)
         return FormatText(u"裝置Sensor: %s\n檔案適用Sensor: %s\n\nSensor不符!!",
                           {FieldText(dev.chipName), FieldText(fw.sensorName)});
+    if (fw.noIdBlock) return u"檔案錯誤!";
     return {};
 }
 
@@ -201,6 +204,7 @@ int AMLIB_CALL FirmwareData(unsigned int uniqueId, const unsigned char* image, i
                             int showMessages) {
     UpgradeClaim claim(uniqueId, true, true);
     if (!claim.Found()) return kTransferFailed;
+    if (claim.Busy()) return kUpgradeRunning;
     const AM_ITEM_DEF dev = claim.Record();
     const auto bytes = ImageSpan(image, size);
     const AM_FIRMWARE_DEF fw = ParseFirmware(bytes);

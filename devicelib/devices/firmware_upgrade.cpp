@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "devicelib/core/library_state.h"
@@ -17,6 +18,15 @@ namespace {
 
 constexpr std::uint32_t kUpgradeFlag = 1;
 constexpr std::size_t kMaxPathChars = 2047;
+
+// The claim that the export took for the upgrade this thread runs.
+thread_local const UpgradeClaim* t_outerClaim = nullptr;
+
+bool FlagSetLocked(std::uint32_t id, bool device, bool logic) {
+    const AM_ITEM_DEF* d = device ? FindDeviceByUniqueIdLocked(id) : nullptr;
+    const AM_ITEM_DEF* l = logic ? FindLogicByUniqueIdLocked(id) : nullptr;
+    return (d && (d->flags & kUpgradeFlag)) || (l && (l->flags & kUpgradeFlag));
+}
 
 void SetFlagLocked(std::uint32_t id, bool device, bool logic, bool on) {
     auto apply = [on](AM_ITEM_DEF* r) {
@@ -36,15 +46,29 @@ void SetFlagLocked(std::uint32_t id, bool device, bool logic, bool on) {
 UpgradeClaim::UpgradeClaim(std::uint32_t uniqueId, bool device, bool withLogic)
     : id_(uniqueId), device_(device), logic_(withLogic) {
     std::lock_guard<std::mutex> lock(Lists().lock);
-    const AM_ITEM_DEF* rec = device_ ? FindDeviceByUniqueIdLocked(id_) : FindLogicByUniqueIdLocked(id_);
-    if (!rec) {
-        held_ = false;
-        return;
-    }
+    const AM_ITEM_DEF* rec = device_ ? FindDeviceByUniqueIdLocked(id_) : nullptr;
+    if (!rec && logic_) rec = FindLogicByUniqueIdLocked(id_);
+    if (!rec) return;
     found_ = true;
     record_ = *rec;
+    if (t_outerClaim && t_outerClaim->id_ == id_) {
+        // The operation the export started: the export's claim holds the
+        // flag. Only once, so an upgrade started again from that operation's
+        // callback meets the flag.
+        t_outerClaim = nullptr;
+        return;
+    }
+    if (FlagSetLocked(id_, true, true)) {
+        busy_ = true;
+        return;
+    }
+    held_ = true;
     SetFlagLocked(id_, device_, logic_, true);
 }
+
+UpgradeClaim::Nest::Nest(const UpgradeClaim& outer) : previous_(t_outerClaim) { t_outerClaim = &outer; }
+
+UpgradeClaim::Nest::~Nest() { t_outerClaim = previous_; }
 
 void UpgradeClaim::Release() {
     if (!held_) return;
@@ -108,14 +132,35 @@ bool Confirmed(bool noConfirm, const std::u16string& text) {
     return noConfirm || plat::AskFirmwareQuestion(text.c_str());
 }
 
+namespace {
+
+// Claims the device and logic records of the unique id for the upgrade
+// thread, which runs `upgrade` under that claim; the claim ends with the
+// thread (or here, when no thread could be started).
+template <typename Upgrade>
+int RunClaimed(unsigned int uniqueId, Upgrade upgrade) {
+    auto claim = std::make_shared<UpgradeClaim>(uniqueId, true, true);
+    if (claim->Busy()) return kUpgradeRunning;
+    const bool started = plat::RunDetached([claim, upgrade = std::move(upgrade)] {
+        {
+            const UpgradeClaim::Nest nest(*claim);
+            upgrade();
+        }
+        claim->Release();
+    });
+    return started ? 1 : 0;
+}
+
+}  // namespace
+
 int StartUpgradeThread(unsigned int uniqueId, std::vector<std::uint8_t> image, int noConfirm, int showMessages) {
     const AM_OP_FIRMWARE_DATA op = AM_GetDeviceInfoByUinqueID(uniqueId).ops.firmwareData;
     if (!op) return 0;
     // The copy lives with the thread and is freed when the operation returns.
-    const bool started = plat::RunDetached([=, image = std::move(image)] {
-        op(uniqueId, image.data(), static_cast<int>(image.size()), noConfirm, showMessages);
+    auto copy = std::make_shared<const std::vector<std::uint8_t>>(std::move(image));
+    return RunClaimed(uniqueId, [=] {
+        op(uniqueId, copy->data(), static_cast<int>(copy->size()), noConfirm, showMessages);
     });
-    return started ? 1 : 0;
 }
 
 int StartUpgradeThread(unsigned int uniqueId, std::u16string path, int noConfirm, int showMessages) {
@@ -124,10 +169,8 @@ int StartUpgradeThread(unsigned int uniqueId, std::u16string path, int noConfirm
     if (path.size() > kMaxPathChars) path.resize(kMaxPathChars);
     std::vector<am_wchar> text(path.begin(), path.end());
     text.push_back(0);
-    const bool started = plat::RunDetached([=, text = std::move(text)] {
-        op(uniqueId, text.data(), noConfirm, showMessages);
-    });
-    return started ? 1 : 0;
+    auto copy = std::make_shared<const std::vector<am_wchar>>(std::move(text));
+    return RunClaimed(uniqueId, [=] { op(uniqueId, copy->data(), noConfirm, showMessages); });
 }
 
 std::vector<std::uint8_t> LoadImage(const am_wchar* path) {

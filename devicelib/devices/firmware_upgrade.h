@@ -14,8 +14,9 @@
 
 namespace amlib::firmware {
 
-// Firmware operation results.
-enum : int { kTransferFailed = 0, kFinished = 1, kDeclined = 2, kRefused = 5 };
+// Firmware operation results. kUpgradeRunning: another upgrade of the same
+// records still runs (their flag bit 0 is set); nothing was done.
+enum : int { kTransferFailed = 0, kFinished = 1, kDeclined = 2, kUpgradeRunning = 3, kRefused = 5 };
 // Progress status bits.
 enum : std::uint32_t {
     kStatusFinished = 1,
@@ -26,25 +27,48 @@ enum : std::uint32_t {
 };
 
 // Flag bit 0 of a device record and of its logic records: an upgrade owns
-// them, the refresh leaves them alone. Held from construction to Release (or
+// them, the refresh leaves them alone. Taken only where no other upgrade
+// holds it (checked and set under the device list lock, so two upgrades of
+// one device never run side by side); held from construction to Release (or
 // destruction), so every ending clears it.
+//
+// The export claims the records before it starts the upgrade thread; the
+// family operation on that thread claims them again, which then only reads
+// the record: the outer claim clears the flag once the operation returned.
 class UpgradeClaim {
 public:
-    // `withLogic`: also the logic record with the same unique id.
+    // `device`: the device record with the unique id; `withLogic`: the logic
+    // record with it (a transmitter has only that one).
     UpgradeClaim(std::uint32_t uniqueId, bool device, bool withLogic);
     ~UpgradeClaim() { Release(); }
     UpgradeClaim(const UpgradeClaim&) = delete;
     UpgradeClaim& operator=(const UpgradeClaim&) = delete;
-    // The record (device list first) as it was when claimed; false when none.
+    // The record (device record first) as it was when claimed; false when none.
     bool Found() const { return found_; }
+    // Another upgrade holds the records: nothing was claimed.
+    bool Busy() const { return busy_; }
     const AM_ITEM_DEF& Record() const { return record_; }
     void Release();
+
+    // While it lives, the first claim of the same unique id on this thread
+    // is the outer claim's.
+    class Nest {
+    public:
+        explicit Nest(const UpgradeClaim& outer);
+        ~Nest();
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+
+    private:
+        const UpgradeClaim* previous_;
+    };
 
 private:
     std::uint32_t id_;
     bool device_, logic_;
     bool found_ = false;
-    bool held_ = true;
+    bool busy_ = false;
+    bool held_ = false;
     AM_ITEM_DEF record_{};
 };
 
@@ -83,7 +107,9 @@ void ShowIf(bool showMessages, const std::u16string& text);
 // The confirmation; true when the upgrade may go on (no-confirm, or Yes).
 bool Confirmed(bool noConfirm, const std::u16string& text);
 
-// Copies of the caller's arguments for the upgrade thread.
+// Copies of the caller's arguments for the upgrade thread. 0 without a
+// firmware operation, kUpgradeRunning while an upgrade of the device runs,
+// else 1.
 int StartUpgradeThread(unsigned int uniqueId, std::vector<std::uint8_t> image, int noConfirm, int showMessages);
 int StartUpgradeThread(unsigned int uniqueId, std::u16string path, int noConfirm, int showMessages);
 

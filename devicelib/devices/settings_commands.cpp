@@ -36,7 +36,8 @@ constexpr std::uint32_t kTypePar2801Eeprom = 13;
 constexpr std::uint32_t kTypePar2403Rx14 = 14;
 constexpr std::uint32_t kTypePar2403Rx15 = 15;
 constexpr std::uint32_t kTypePar2403Rx16 = 16;
-constexpr std::uint8_t kTxSlotKindWithInterval = 3;
+// A paired-device slot: byte 0 in use, byte 1 connected.
+constexpr std::size_t kSlotConnected = 1;
 constexpr std::uint32_t kPar2403BudgetMs = 20;
 
 bool SlotAddressable(const AM_ITEM_DEF& rec) {
@@ -50,10 +51,13 @@ bool PathOf(const AM_ITEM_DEF& rec, std::u16string& path) {
     return !path.empty();
 }
 
-// Only a transmitter whose slot says kind 3 keeps a report interval; it
-// takes it through the receiver's transmitter channel.
+// A transmitter takes its report interval over the air, through the
+// receiver's transmitter channel: only one whose slot is in use (byte 0) and
+// connected (byte 1). One out of reach would only cost the EEPROM write's
+// retries, seconds of them.
 int TransmitterReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
-    if (rec.txIndex == 0 || rec.txIndex >= kSlotCount || rec.slots[rec.txIndex].bytes[0] != kTxSlotKindWithInterval)
+    if (rec.txIndex == 0 || rec.txIndex >= kSlotCount || !SlotInUse(rec, rec.txIndex) ||
+        rec.slots[rec.txIndex].bytes[kSlotConnected] == 0)
         return kUnsupported256;
     WriteEepromByte(rec.uniqueId, kReportIntervalAddress, v);
     std::u16string path;

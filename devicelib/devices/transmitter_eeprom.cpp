@@ -19,6 +19,7 @@
 #include "devicelib/devices/eeprom_exports.h"
 #include "devicelib/devices/eeprom_cache.h"
 #include "devicelib/devices/family_par2403_settings.h"
+#include "devicelib/devices/family_par_eeprom.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/devices/par2403_requests.h"
@@ -104,6 +105,43 @@ int WriteBlock(plat::HidHandle h, std::uint8_t slot, unsigned at, const unsigned
     return par2403::TransmitterChannel(h, slot, commit, kCommitBudgetMs, answer);
 }
 
+// Between the receiver's unlock and lock requests; the caller holds the
+// command lock.
+int RelayRead(plat::HidHandle h, std::uint8_t slot, unsigned address, unsigned char* data, unsigned length,
+              const Cache& cache) {
+    SendToReceiver(h, kUnlock);
+    const int result = ReadChunks(h, slot, address, data, length, cache);
+    SendToReceiver(h, kLock);
+    return result;
+}
+
+int RelayWrite(plat::HidHandle h, std::uint8_t slot, unsigned address, const unsigned char* data, unsigned length) {
+    SendToReceiver(h, kUnlock);
+    int result = 1;
+    for (unsigned done = 0; done < length && result == 1; done += kWriteBlock) {
+        const unsigned n = std::min(kWriteBlock, length - done);
+        result = WriteBlock(h, slot, address + done, data + done, n);
+    }
+    SendToReceiver(h, kLock);
+    return result;
+}
+
+// The operations get the receiver's handle and the logic record's buffers:
+// the buffers are the transmitter's own, so they tell its slot. False when no
+// listed transmitter owns them.
+bool SlotOfBuffers(const unsigned char* bufferA, const unsigned char* bufferB, std::uint8_t& slot, bool& inUse) {
+    if (!bufferA || !bufferB) return false;
+    DeviceLists& l = Lists();
+    std::lock_guard<std::mutex> lock(l.lock);
+    for (const AM_ITEM_DEF& r : l.logic) {
+        if (r.bufferA != bufferA || r.bufferB != bufferB || !IsRelayedTransmitter(r)) continue;
+        slot = r.txIndex;
+        inUse = SlotInUseOf(r);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int TransmitterRead(const AM_ITEM_DEF& rec, unsigned int address, unsigned char* data, unsigned int length) {
@@ -113,10 +151,7 @@ int TransmitterRead(const AM_ITEM_DEF& rec, unsigned int address, unsigned char*
     std::lock_guard<std::recursive_mutex> command(State().commandLock);
     OpenedDevice dev(FieldText(rec.path), DeviceMode::Query);
     if (!dev) return 0;
-    SendToReceiver(dev.get(), kUnlock);
-    const int result = ReadChunks(dev.get(), rec.txIndex, address, data, length, Cache(rec.bufferA, rec.bufferB));
-    SendToReceiver(dev.get(), kLock);
-    return result;
+    return RelayRead(dev.get(), rec.txIndex, address, data, length, Cache(rec.bufferA, rec.bufferB));
 }
 
 int TransmitterWrite(const AM_ITEM_DEF& rec, unsigned int address, const unsigned char* data, unsigned int length) {
@@ -129,14 +164,37 @@ int TransmitterWrite(const AM_ITEM_DEF& rec, unsigned int address, const unsigne
     // the write's outcome.
     Cache(rec.bufferA, rec.bufferB).StoreWritten(address, data, length);
     if (!SlotInUseOf(rec)) return 0;
-    SendToReceiver(dev.get(), kUnlock);
-    int result = 1;
-    for (unsigned done = 0; done < length && result == 1; done += kWriteBlock) {
-        const unsigned n = std::min(kWriteBlock, length - done);
-        result = WriteBlock(dev.get(), rec.txIndex, address + done, data + done, n);
-    }
-    SendToReceiver(dev.get(), kLock);
-    return result;
+    return RelayWrite(dev.get(), rec.txIndex, address, data, length);
 }
 
 }  // namespace amlib::eeprom
+
+namespace amlib::par2403 {
+
+using eeprom::Cache;
+
+int AMLIB_CALL TxEepromRead(AM_HANDLE h, unsigned int address, unsigned char* data, unsigned int length,
+                            unsigned char* bufferA, unsigned char* bufferB) {
+    const BufferUse use;  // the buffers outlive the call, even if the record goes
+    std::uint8_t slot = 0;
+    bool inUse = false;
+    if (!h || !eeprom::SlotOfBuffers(bufferA, bufferB, slot, inUse) || !inUse) return 0;
+    if (length > 0 && !data) return 0;
+    std::lock_guard<std::recursive_mutex> command(State().commandLock);
+    return eeprom::RelayRead(static_cast<plat::HidHandle>(h), slot, address, data, length, Cache(bufferA, bufferB));
+}
+
+int AMLIB_CALL TxEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
+                             unsigned char* bufferA, unsigned char* bufferB) {
+    const BufferUse use;
+    std::uint8_t slot = 0;
+    bool inUse = false;
+    if (!h || !eeprom::SlotOfBuffers(bufferA, bufferB, slot, inUse)) return 0;
+    if (length > 0 && !data) return 0;
+    Cache(bufferA, bufferB).StoreWritten(address, data, length);
+    if (!inUse) return 0;
+    std::lock_guard<std::recursive_mutex> command(State().commandLock);
+    return eeprom::RelayWrite(static_cast<plat::HidHandle>(h), slot, address, data, length);
+}
+
+}  // namespace amlib::par2403

@@ -109,10 +109,18 @@ std::optional<Placement> Place(const Mouse& m, const MacroList& before, int slot
     return p;
 }
 
-// The record goes in before its table entry points at it, so a mouse that
-// stops answering in between leaves the old entry (or a free one), never an
-// entry over half-written bytes. The entry and mode byte are the slot's own:
-// the layout every reader uses.
+bool WriteEntry(const Mouse& m, int slot, std::uint32_t address, std::uint32_t length) {
+    TableBlock entry{};
+    PutEntry(entry, slot, address, length);
+    const std::uint32_t at = kTableEntryBytes * static_cast<std::uint32_t>(slot);
+    return WriteBytes(m, m.layout->macroTable + at, std::span<const std::uint8_t>(entry).subspan(at, kTableEntryBytes));
+}
+
+// The record goes in before its table entry points at it, and the mode byte
+// while the entry is still free, so a mouse that stops answering in between
+// leaves a free entry, never one over half-written bytes or with another
+// macro's mode. The entry and mode byte are the slot's own: the layout every
+// reader uses.
 bool WriteMacro(const Mouse& m, int slot, std::uint32_t address, const MacroToSave& macro, std::uint8_t mode) {
     std::vector<std::uint8_t> record(macro.data.size() + kRecordOverhead);
     record[0] = static_cast<std::uint8_t>(kMacroNameBytes);
@@ -120,13 +128,9 @@ bool WriteMacro(const Mouse& m, int slot, std::uint32_t address, const MacroToSa
     std::copy(macro.data.begin(), macro.data.end(), record.begin() + kRecordOverhead);
     if (!WriteBytes(m, address, record)) return false;
     ReportProgress(m.rec, 90);
-    TableBlock entry{};
-    PutEntry(entry, slot, address, static_cast<std::uint32_t>(record.size()));
-    const std::uint32_t at = kTableEntryBytes * static_cast<std::uint32_t>(slot);
-    return WriteBytes(m, m.layout->macroTable + at,
-                      std::span<const std::uint8_t>(entry).subspan(at, kTableEntryBytes)) &&
-           WriteBytes(m, m.layout->macroTable + kModeBytesOffset + static_cast<std::uint32_t>(slot),
-                      std::span<const std::uint8_t>(&mode, 1));
+    return WriteBytes(m, m.layout->macroTable + kModeBytesOffset + static_cast<std::uint32_t>(slot),
+                      std::span<const std::uint8_t>(&mode, 1)) &&
+           WriteEntry(m, slot, address, static_cast<std::uint32_t>(record.size()));
 }
 
 }  // namespace
@@ -149,6 +153,12 @@ int SaveMacro(const Mouse& m, int index, const MacroToSave& macro) {
     const std::uint32_t room = area.end - area.begin - std::min(area.end - area.begin, UsedBytes(before.table, slot));
     if (room < needed) return Fail(rec, 20, kStatusNoRoom, kNoRoom);
 
+    // A slot being replaced points nowhere before anything is written: the
+    // new record often goes over the old one's bytes (best fit counts them as
+    // free, and compaction moves records over them), and a mouse lost in the
+    // middle must leave the slot old or empty, never its entry over a mix.
+    if (before.table.slots[static_cast<std::size_t>(slot)].used && !WriteEntry(m, slot, 0, 0))
+        return Fail(rec, 20, kStatusFailed, kFailed);
     std::optional<Placement> place = Place(m, before, slot, static_cast<std::uint32_t>(needed));
     if (!place) return Fail(rec, kCompactFrom, kStatusFailed, kFailed);
     ReportProgress(rec, kCompactTo);

@@ -13,6 +13,7 @@ constexpr std::uint8_t kCommandButtonMask = 0x02;
 constexpr std::uint8_t kUnlockByte = 0x12;
 constexpr std::uint8_t kCommandEeprom = 0x04;
 constexpr std::uint8_t kCommandEepromOpen = 0x14;
+constexpr std::uint8_t kEepromRead = 0x00;  // after kCommandEeprom
 
 bool IsUnlock(std::span<const std::uint8_t> c) {
     return std::all_of(c.begin() + 2, c.begin() + 8, [](std::uint8_t b) { return b == kUnlockByte; });
@@ -82,8 +83,8 @@ bool AitReceiver::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8
 }
 
 // An unlocked command. EEPROM: 14 02 13 opens it, 04 02 11 closes it, 04 01 a d
-// writes and 04 00 a reads seven bytes into reply bytes 2 to 8 (the last of
-// them becomes the checksum on the way out).
+// writes and 04 00 a reads seven bytes into reply bytes 2 to 8 (that reply
+// has no checksum: its last byte is data).
 bool AitReceiver::Carry(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply) {
     if (c[1] == kCommandButtonMask) {
         masks.Add({c[2], c[4], c[3]});
@@ -93,9 +94,13 @@ bool AitReceiver::Carry(std::span<const std::uint8_t> c, std::vector<std::uint8_
     if (c[1] != kCommandEeprom) return true;
     if (c[2] == 0x02 && c[3] == 0x11) eepromOpen_ = false;
     if (c[2] == 0x01 && eepromOpen_) eeprom_[c[3]] = c[4];
-    if (c[2] == 0x00 && eepromOpen_)
+    if (c[2] == kEepromRead && eepromOpen_)
         for (int i = 0; i < 7; ++i) reply[2 + i] = eeprom_[static_cast<std::uint8_t>(c[3] + i)];
     return true;
+}
+
+bool AitReceiver::SealsReplyTo(std::span<const std::uint8_t> c) const {
+    return !(c.size() > 2 && c[1] == kCommandEeprom && c[2] == kEepromRead);
 }
 
 void RegisterAitTwin() {

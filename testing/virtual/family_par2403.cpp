@@ -3,6 +3,7 @@
 // commands only between the unlock and the lock request.
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "testing/virtual/family_twin_util.h"
 #include "testing/virtual/family_twins.h"
 
@@ -78,8 +79,10 @@ bool Par2403Receiver::Answer(std::span<const std::uint8_t> c, std::vector<std::u
         if (TxAnswer(c[2], std::span<const std::uint8_t>(c.data() + 5, n), answer)) answers_[c[2]] = answer;
     } else if (unlocked_ && AnswerMemory(c, reply)) {
     } else if (c[1] == kChannelRead && c[2] <= 5) {
+        // A transmitter still erasing has not answered yet.
         std::lock_guard<std::mutex> lock(relay_);
-        std::copy(answers_[c[2]].begin(), answers_[c[2]].end(), reply.begin() + 2);
+        if (plat::NowMs() >= memory_[c[2]].answerAt)
+            std::copy(answers_[c[2]].begin(), answers_[c[2]].end(), reply.begin() + 2);
     }
     return true;
 }

@@ -5,7 +5,8 @@
 //   00 09 00 lo hi             reply bytes 2 to 63: EEPROM from the address
 //   00 09 02 off n d...        stage n bytes at off of the block (off + n <= 128)
 //   00 09 03 lo hi nl nh       commit the block's first n staged bytes at the address
-//   00 03 01                   start a firmware update (the image area is cleared)
+//   00 03 01                   start a firmware update: the image area is
+//                              cleared, busy for the erase time
 //   00 03 02 w0 w1 w2 n d...   n image bytes at w
 //   00 03 03 s0 s1 s2 cl ch 0  close: reply byte 2 is 1 when the first s bytes
 //                              were all written and sum to c, else 0
@@ -14,11 +15,13 @@
 // first three bytes):
 //   09 00 lo hi                answer bytes 3 to 31: EEPROM from the address
 //   09 01 off n d...           stage; 09 02 lo hi n: commit
-//   01                         update mode; 02 wl wh n d...: image bytes
+//   01                         update mode (answered once its erase time has
+//                              passed); 02 wl wh n d...: image bytes
 //   03 sl sh cl ch 0           close: answered only when size and sum match
 #include <algorithm>
 #include <numeric>
 
+#include "platform/platform.h"
 #include "testing/virtual/family_twins.h"
 
 namespace vdev {
@@ -75,6 +78,7 @@ bool Par2403Receiver::AnswerMemory(std::span<const std::uint8_t> c, std::vector<
         m.closedSize = 0;
         m.verified = false;
         m.updating = true;
+        BusyFor(eraseMs.load());
     } else if (c[2] == 0x02 && m.updating && c[6] <= 57) {
         Put(m.image, c[3] | (c[4] << 8) | (c[5] << 16), c.data() + 7, c[6], kImageMax);
     } else if (c[2] == 0x03 && m.updating) {
@@ -103,6 +107,7 @@ bool Par2403Receiver::TxAnswer(int slot, std::span<const std::uint8_t> r, std::a
         m.updating = true;
         m.image.clear();
         m.verified = false;
+        m.answerAt = plat::NowMs() + m.eraseMs;
     } else if (r[0] == 0x02 && r.size() >= 4) {
         if (!m.updating || 4u + r[3] > r.size()) return false;
         Put(m.image, Address(r[1], r[2]), r.data() + 4, r[3], 65536);
@@ -156,6 +161,11 @@ std::vector<std::uint8_t> Par2403Receiver::TxImage(int slot) const {
 bool Par2403Receiver::TxImageVerified(int slot) const {
     std::lock_guard<std::mutex> lock(relay_);
     return memory_.at(static_cast<std::size_t>(slot)).verified;
+}
+
+void Par2403Receiver::SetTxEraseMs(int slot, std::uint32_t ms) {
+    std::lock_guard<std::mutex> lock(relay_);
+    memory_.at(static_cast<std::size_t>(slot)).eraseMs = ms;
 }
 
 void Par2403Receiver::SetTxSilent(int slot, bool silent) {

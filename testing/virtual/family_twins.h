@@ -85,6 +85,9 @@ public:
 
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
+    // An EEPROM read's reply carries seven data bytes in bytes 2 to 8, where
+    // other replies carry the checksum.
+    bool SealsReplyTo(std::span<const std::uint8_t> command) const override;
 
 private:
     bool Carry(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply);
@@ -266,6 +269,13 @@ public:
     bool TxImageVerified(int slot) const;
     // A transmitter that stops answering: the receiver relays, nothing comes back.
     void SetTxSilent(int slot, bool silent);
+    // How long the receiver erases its image area after the start of an
+    // update (status reads answer busy meanwhile), and how long a
+    // transmitter erases after its update-mode request before its answer
+    // comes back. On the clock of the thread that talks to the receiver
+    // (FeatureDevice::BusyFor).
+    std::atomic<std::uint32_t> eraseMs{0};
+    void SetTxEraseMs(int slot, std::uint32_t ms);
 
 protected:
     bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) override;
@@ -279,6 +289,8 @@ private:
         std::size_t closedSize = 0;
         bool verified = false;
         bool silent = false;
+        std::uint32_t eraseMs = 0;   // a transmitter's, after its update-mode request
+        std::uint64_t answerAt = 0;  // its answer is pending until then
     };
     bool AnswerMemory(std::span<const std::uint8_t> c, std::vector<std::uint8_t>& reply);
     // A transmitter's answer to what the receiver relayed; false: none.

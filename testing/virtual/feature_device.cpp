@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace vdev {
 
 namespace {
@@ -64,6 +66,8 @@ Faults& FeatureDevice::PlugInto(VirtualBus& bus, InterfaceSpec spec) {
     return f;
 }
 
+void FeatureDevice::BusyFor(std::uint32_t ms) { busyUntilMs_ = plat::NowMs() + ms; }
+
 void FeatureDevice::SetStatus(std::vector<std::uint8_t> report) {
     std::lock_guard<std::mutex> lock(m_);
     status_ = std::move(report);
@@ -102,7 +106,7 @@ void FeatureDevice::TakeCommand(std::span<const std::uint8_t> bytes, Received::K
         reads_.push_back(std::move(reply));
         return;
     }
-    Seal(reply);
+    if (SealsReplyTo(bytes)) Seal(reply);
     status_ = std::move(reply);
     busyLeft_ = busyAfterCommand.load();
 }
@@ -113,7 +117,7 @@ bool FeatureDevice::GetFeature(std::uint8_t* buf, std::size_t len) {
     statusReads_.fetch_add(1);
     std::memset(buf, 0, len);
     std::memcpy(buf, status_.data(), std::min(len, status_.size()));
-    bool busy = busyForever.load();
+    bool busy = busyForever.load() || plat::NowMs() < busyUntilMs_.load();
     if (!busy && busyLeft_ > 0) busy = (--busyLeft_, true);
     if (!busy) {
         int left = busyReads.load();

@@ -106,9 +106,17 @@ protected:
     virtual bool Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& reply) = 0;
     // An output report (some families take commands this way too).
     virtual bool AnswerOutput(std::span<const std::uint8_t> report) { return false; }
+    // Whether the reply to this command carries the family's checksum in its
+    // last byte; a device may use that byte for data in some replies.
+    virtual bool SealsReplyTo(std::span<const std::uint8_t> command) const { return true; }
 
     // The status report that reads return until the first answer.
     void SetStatus(std::vector<std::uint8_t> report);
+    // Status reads answer busy for the next `ms` milliseconds, as a device
+    // does while it works on its own (erasing flash). Counted on the clock of
+    // the thread that talks to the device (plat::NowMs), so a test thread with
+    // fast sleeps waits it out without real time passing. Safe from Answer.
+    void BusyFor(std::uint32_t ms);
 
 private:
     bool ChecksumOk(std::span<const std::uint8_t> report) const;
@@ -121,6 +129,7 @@ private:
     std::vector<std::uint8_t> status_;              // what a feature read answers now
     std::deque<std::vector<std::uint8_t>> reads_;   // file-style replies waiting to be read
     int busyLeft_ = 0;
+    std::atomic<std::uint64_t> busyUntilMs_{0};
     std::atomic<int> statusReads_{0};
     std::atomic<int> writes_{0};
     Faults* faults_ = nullptr;

@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "devicelib/devices/identification.h"
+#include "devicelib/devices/open_device.h"
+#include "devicelib/util/text.h"
 #include "tests/devices/test_settings_fixture.h"
 
 using namespace devtest;
@@ -161,6 +163,50 @@ TEST(TransmitterEeprom, UnknownRecordAndFreeSlot) {
     }
     EXPECT_EQ(AM_ReadEEPROM(r.id + 3, 0, got.data(), 4), 0);
     EXPECT_EQ(AM_WriteEEPROM(r.id + 3, 0, got.data(), 4), 0);
+    EXPECT_TRUE(r.twin->Log().empty());
+}
+
+// A transmitter's logic record carries the relay as its EEPROM operations: a
+// client that calls them with the receiver's handle and the record's buffers
+// reaches that transmitter, and shares the cache with the exports. Buffers
+// that no listed transmitter owns reach nobody.
+TEST(TransmitterEeprom, LogicRecordCarriesTheRelayAsItsOperations) {
+    StartLibrary(0);
+    Rig r = PlaceReceiver();
+    const AM_ITEM_DEF tx = AM_GetDeviceLogicInfoByUinqueID(r.id + 3);
+    ASSERT_EQ(tx.txIndex, 3);
+    ASSERT_NE(tx.ops.eepromRead, nullptr);
+    ASSERT_NE(tx.ops.eepromWrite, nullptr);
+    // The receiver's own logic record keeps the receiver's operations.
+    EXPECT_EQ(AM_GetDeviceLogicInfoByUinqueID(r.id).ops.eepromRead, AM_GetDeviceInfoByUinqueID(r.id).ops.eepromRead);
+    EXPECT_NE(tx.ops.eepromRead, AM_GetDeviceInfoByUinqueID(r.id).ops.eepromRead);
+
+    amlib::OpenedDevice dev(amlib::FieldText(tx.path), amlib::DeviceMode::Query);
+    ASSERT_TRUE(dev);
+    const Bytes data = Pattern(30, 0x20);
+    EXPECT_EQ(tx.ops.eepromWrite(dev.get(), 500, data.data(), 30, tx.bufferA, tx.bufferB), 1);
+    const Bytes held = r.twin->TxEeprom(3);
+    EXPECT_EQ(Bytes(held.begin() + 500, held.begin() + 530), data);
+    const Bytes other = r.twin->TxEeprom(1);
+    EXPECT_EQ(Bytes(other.begin() + 500, other.begin() + 530), Bytes(30, 0xFF)) << "the other transmitter is untouched";
+    EXPECT_EQ(r.twin->Log().front().bytes, kRxUnlock);
+    EXPECT_EQ(r.twin->Log().back().bytes, kRxLock);
+
+    r.twin->SetTxEeprom(3, 600, Pattern(10, 0x70));
+    Bytes got(10, 0);
+    EXPECT_EQ(tx.ops.eepromRead(dev.get(), 600, got.data(), 10, tx.bufferA, tx.bufferB), 1);
+    EXPECT_EQ(got, Pattern(10, 0x70));
+    // The export finds those addresses in the same cache.
+    const std::size_t relayed = r.twin->Relayed().size();
+    Bytes again(10, 0);
+    ASSERT_EQ(AM_ReadEEPROM(r.id + 3, 600, again.data(), 10), 1);
+    EXPECT_EQ(again, got);
+    EXPECT_EQ(r.twin->Relayed().size(), relayed);
+
+    r.twin->ClearLog();
+    unsigned char foreignA[16] = {}, foreignB[16] = {};
+    EXPECT_EQ(tx.ops.eepromRead(dev.get(), 600, got.data(), 10, foreignA, foreignB), 0);
+    EXPECT_EQ(tx.ops.eepromWrite(dev.get(), 600, data.data(), 10, nullptr, nullptr), 0);
     EXPECT_TRUE(r.twin->Log().empty());
 }
 

@@ -5,6 +5,7 @@
 //
 // The operations run on the test thread with fast sleeps; one test per
 // family goes through AM_UpgradeFirmware and its thread.
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -211,7 +212,8 @@ TEST(Par2801Upgrade, RefusalsAndTheirTexts) {
         int show;
         std::u16string text;  // empty: no dialog
     } cases[] = {
-        {"no marker", with([](auto& s) { s.withBlock = false; }), 1, u"檔案錯誤!"},
+        // Without the block the IC kind reads 0, which a type-12 device does not take.
+        {"no marker", with([](auto& s) { s.withBlock = false; }), 1, u"IC不符"},
         {"no marker, quietly", with([](auto& s) { s.withBlock = false; }), 0, u""},
         {"IC kind", with([](auto& s) { s.icKind = 3; }), 1, u"IC不符"},
         {"model", with([](auto& s) { s.model = 8; }), 1,
@@ -260,6 +262,31 @@ TEST(Par2801Upgrade, ShiftOverridesModelAndSensor) {
     EXPECT_EQ(RunData(uid, vdev::BuildImage(other), 1, 1), 1);
     other.icKind = 1;
     EXPECT_EQ(RunData(uid, vdev::BuildImage(other), 1, 1), 5);
+}
+
+// A type-2 device takes IC kind 0: an image without the block passes the IC
+// check and meets the model check; with Shift held, the missing block.
+TEST(Par2801Upgrade, ImageWithoutTheBlockOnAType2Device) {
+    Library lib;
+    vdev::Par2801Device::Identity id;
+    id.code3 = 7;
+    id.detail = 1;
+    auto twin = std::make_shared<vdev::Par2801Device>(id);
+    const std::uint32_t uid = Identified(twin, 0x2800, 1);
+    ASSERT_EQ(AM_GetDeviceInfoByUinqueID(uid).type, 2u);
+    vdev::ImageSpec s = Par2801Image();
+    s.withBlock = false;
+    const Bytes image = vdev::BuildImage(s);
+    EXPECT_EQ(RunData(uid, image, 1, 1), 5);
+    ASSERT_EQ(sim::FirmwareDialogs().size(), 1u);
+    EXPECT_NE(sim::FirmwareDialogs()[0].text.find(u"機種不符!!"), std::u16string::npos);
+    sim::ClearFirmwareDialogs();
+    sim::HardwareKey(0, plat::KeyInput{plat::kVkShift, 0x2A, 0, 0, 0});
+    ASSERT_TRUE(plat::KeyIsDown(plat::kVkShift));
+    EXPECT_EQ(RunData(uid, image, 1, 1), 5);
+    ASSERT_EQ(sim::FirmwareDialogs().size(), 1u);
+    EXPECT_EQ(sim::FirmwareDialogs()[0].text, u"檔案錯誤!");
+    EXPECT_TRUE(twin->Log().empty());
 }
 
 // The question by version; No declines with status 4 and sends nothing; an
@@ -422,14 +449,20 @@ TEST(Par2403Upgrade, ReceiverNewerImage) {
     EXPECT_EQ(log[3 + pieces].bytes, Par2403Report({0x00, 0x03, 0x04, 0x01}));
 }
 
-// Equal or older asks; the wrong IC kind refuses with "IC不符!".
+// Equal or older asks; the wrong IC kind refuses with "IC不符!", and so does
+// an image without the identification block (its IC kind reads 0).
 TEST(Par2403Upgrade, ReceiverChecksAndQuestions) {
     Library lib;
     auto twin = std::make_shared<vdev::Par2403Receiver>(ReceiverForUpgrade());
     const std::uint32_t uid = Identified(twin, 0x2400, 1);
-    EXPECT_EQ(RunData(uid, vdev::BuildImage(ImageFor(5, 13)), 1, 1), 5);
-    ASSERT_EQ(sim::FirmwareDialogs().size(), 1u);
-    EXPECT_EQ(sim::FirmwareDialogs()[0].text, u"IC不符!");
+    vdev::ImageSpec noBlock = ImageFor(4, 13);
+    noBlock.withBlock = false;
+    for (const Bytes& image : {vdev::BuildImage(ImageFor(5, 13)), vdev::BuildImage(noBlock)}) {
+        sim::ClearFirmwareDialogs();
+        EXPECT_EQ(RunData(uid, image, 1, 1), 5);
+        ASSERT_EQ(sim::FirmwareDialogs().size(), 1u);
+        EXPECT_EQ(sim::FirmwareDialogs()[0].text, u"IC不符!");
+    }
     sim::ClearFirmwareDialogs();
     EXPECT_EQ(RunData(uid, vdev::BuildImage(ImageFor(4, 12)), 0, 0), 2);
     ASSERT_EQ(sim::FirmwareDialogs().size(), 1u);
@@ -485,6 +518,13 @@ TEST(Par2403Upgrade, TransmitterFailures) {
     sim::ClearFirmwareDialogs();
     EXPECT_EQ(RunData(rx + 3, vdev::BuildImage(ImageFor(5, 21, 500)), 1, 1), 5);
     EXPECT_EQ(sim::FirmwareDialogs().at(0).text, u"IC不符!");
+    // Without the block the IC kind reads 0: slot 3 wants 6.
+    vdev::ImageSpec noBlock = ImageFor(6, 21, 500);
+    noBlock.withBlock = false;
+    sim::ClearFirmwareDialogs();
+    EXPECT_EQ(RunData(rx + 3, vdev::BuildImage(noBlock), 1, 1), 5);
+    EXPECT_EQ(sim::FirmwareDialogs().at(0).text, u"IC不符!");
+    EXPECT_TRUE(twin->Relayed().empty());
 
     // It stops answering once the pieces have begun.
     gOnEvent = [twin](const FwEvent& e) {
@@ -496,4 +536,157 @@ TEST(Par2403Upgrade, TransmitterFailures) {
     EXPECT_EQ(Events().back().p.status & 7u, 2u);
     EXPECT_EQ(AM_GetDeviceLogicInfoByUinqueID(rx + 3).flags & 1u, 0u);
     EXPECT_EQ(twin->Log().back().bytes, Par2403Report({0x00, 0x00, 0x0C, 0x12, 0x03, 0x05, 0x12, 0x00}));
+}
+
+// The receiver answers busy while it erases its image area after the start,
+// for longer than the start's 8 ms: the upgrade waits for it and goes on; a
+// receiver that never becomes ready fails the transfer (status 2). The
+// elapsed time is the transfer's own: with the sleeps counted, not spent, the
+// 200 ms after the start and the erase would show in it.
+TEST(Par2403Upgrade, ReceiverBusyErasingIsWaitedFor) {
+    Library lib;
+    for (const std::uint32_t erase : {0u, 100u, 1000u}) {
+        SCOPED_TRACE(erase);
+        auto twin = std::make_shared<vdev::Par2403Receiver>(ReceiverForUpgrade());
+        const std::uint32_t uid = Identified(twin, 0x2400, static_cast<int>(erase) + 1);
+        twin->eraseMs = erase;
+        { std::lock_guard<std::mutex> lock(gMutex); gEvents.clear(); }
+        const Bytes image = vdev::BuildImage(ImageFor(4, 13));
+        EXPECT_EQ(RunData(uid, image, 1, 0), 1);
+        EXPECT_TRUE(twin->ImageVerified());
+        EXPECT_EQ(twin->Image(), image);
+        EXPECT_TRUE(twin->Restarted());
+        ExpectProgress(Events(), uid, 1, false);
+        EXPECT_LT(Events().back().p.elapsedMs, 200u);
+    }
+    auto stuck = std::make_shared<vdev::Par2403Receiver>(ReceiverForUpgrade());
+    const std::uint32_t uid = Identified(stuck, 0x2400, 9);
+    stuck->eraseMs = 3600000;
+    { std::lock_guard<std::mutex> lock(gMutex); gEvents.clear(); }
+    EXPECT_EQ(RunData(uid, vdev::BuildImage(ImageFor(4, 13)), 1, 0), 0);
+    ExpectProgress(Events(), uid, 2, false);
+    EXPECT_FALSE(stuck->ImageVerified());
+    for (const auto& r : stuck->Log()) EXPECT_FALSE(r.bytes[1] == 0x03 && r.bytes[2] == 0x02) << "no piece went out";
+}
+
+// A transmitter that takes its time to enter update mode (it erases first):
+// the elapsed time counts from the first piece.
+TEST(Par2403Upgrade, TransmitterElapsedTimeIsTheTransfers) {
+    Library lib;
+    auto twin = std::make_shared<vdev::Par2403Receiver>(ReceiverForUpgrade());
+    const std::uint32_t rx = Identified(twin, 0x2400, 1);
+    twin->SetTxEraseMs(3, 3000);
+    const Bytes image = vdev::BuildImage(ImageFor(6, 21, 1000));
+    EXPECT_EQ(RunData(rx + 3, image, 1, 0), 1);
+    EXPECT_TRUE(twin->TxImageVerified(3));
+    ExpectProgress(Events(), rx + 3, 1, true);
+    EXPECT_LT(Events().back().p.elapsedMs, 3000u);
+}
+
+// A transmitter's offsets and size are 16-bit, the receiver's 24-bit: a
+// larger image (its last piece padded to full length) would wrap and
+// overwrite its own start. It is refused as a wrong file before any byte
+// goes out.
+TEST(Par2403Upgrade, ImagesTooLargeForTheOffsetsAreRefused) {
+    Library lib;
+    auto twin = std::make_shared<vdev::Par2403Receiver>(ReceiverForUpgrade());
+    const std::uint32_t rx = Identified(twin, 0x2400, 1);
+    const struct {
+        const char* what;
+        std::uint32_t uid;
+        std::uint8_t icKind;
+        std::size_t size;
+    } cases[] = {
+        {"transmitter, last piece past 64 KiB", rx + 3, 6, 2520 * 26 + 1},
+        {"transmitter, 64 KiB", rx + 3, 6, 0x10000},
+        {"transmitter, 70000 bytes", rx + 3, 6, 70000},
+        {"receiver, last piece past 16 MiB", rx, 4, 0x1000000 / 57 * 57 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::ClearFirmwareDialogs();
+        twin->ClearLog();
+        { std::lock_guard<std::mutex> lock(gMutex); gEvents.clear(); }
+        EXPECT_EQ(RunData(c.uid, vdev::BuildImage(ImageFor(c.icKind, 21, c.size)), 1, 1), 5);
+        ASSERT_EQ(sim::FirmwareDialogs().size(), 1u);
+        EXPECT_EQ(sim::FirmwareDialogs()[0].text, u"檔案錯誤!");
+        EXPECT_TRUE(twin->Log().empty()) << "nothing sent";
+        ASSERT_EQ(Events().size(), 1u);
+        EXPECT_EQ(Events()[0].p.status & 7u, 4u);
+    }
+    EXPECT_TRUE(twin->Relayed().empty());
+    // The largest image a transmitter takes goes through: 2520 pieces of 26.
+    const Bytes largest = vdev::BuildImage(ImageFor(6, 21, 2520 * 26));
+    EXPECT_EQ(RunData(rx + 3, largest, 1, 0), 1);
+    EXPECT_TRUE(twin->TxImageVerified(3));
+    EXPECT_EQ(twin->TxImage(3), largest);
+}
+
+// While an upgrade of a device (or of a transmitter) runs, another one is
+// refused at once with 3, in either form, from any thread, also from the
+// first one's own callback and through the operation itself; nothing of it
+// reaches the device. Once the first has ended, the device takes the next.
+TEST(FirmwareExports, SecondUpgradeOfARunningDeviceIsRefused) {
+    Library lib;
+    std::uint32_t par2801 = 0;
+    auto device = Par2801(par2801);
+    auto receiver = std::make_shared<vdev::Par2403Receiver>(ReceiverForUpgrade());
+    const std::uint32_t tx = Identified(receiver, 0x2400, 2) + 3;
+    const struct {
+        const char* what;
+        std::uint32_t uid;
+        Bytes image;
+        std::function<int()> transfersStarted;
+        std::function<bool()> verified;
+    } cases[] = {
+        {"PAR2801 device", par2801, vdev::BuildImage(Par2801Image(2000)),
+         [&] {
+             int n = 0;
+             for (const auto& r : device->Log()) n += r.bytes == Par2801Report({5, 0x0E, 0x55, 0x50});
+             return n;
+         },
+         [&] { return device->ImageVerified(); }},
+        {"transmitter", tx, vdev::BuildImage(ImageFor(6, 21, 500)),
+         [&] {
+             int n = 0;
+             for (const auto& r : receiver->Relayed()) n += r == std::pair<int, Bytes>{3, {0x01}};
+             return n;
+         },
+         [&] { return receiver->TxImageVerified(3); }},
+    };
+    const std::size_t threads = plat::DetachedThreadsRunning();
+    auto waitForThreads = [threads] {
+        for (int i = 0; i < 2000 && plat::DetachedThreadsRunning() > threads; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string path = WriteTemp(vdev::ImageFile(c.image));
+        const auto* file = reinterpret_cast<const am_wchar*>(path.c_str());
+        std::atomic<int> fromCallback{-1}, opFromCallback{-1};
+        gOnEvent = [&](const FwEvent& e) {
+            if (e.p.status != 0x20 || e.p.percent != 0.0f) return;  // "started"
+            fromCallback = AM_UpgradeFirmware(c.uid, c.image.data(), static_cast<int>(c.image.size()), 1, 0);
+            opFromCallback = RunData(c.uid, c.image, 1, 0);
+        };
+        { std::lock_guard<std::mutex> lock(gMutex); gEvents.clear(); }
+        ASSERT_EQ(AM_UpgradeFirmware(c.uid, c.image.data(), static_cast<int>(c.image.size()), 1, 0), 1);
+        EXPECT_EQ(AM_UpgradeFirmware(c.uid, c.image.data(), static_cast<int>(c.image.size()), 1, 0), 3);
+        EXPECT_EQ(AM_UpgradeFirmware(c.uid, file, 1, 0), 3);
+        ASSERT_TRUE(WaitForEnd(20000));
+        waitForThreads();
+        gOnEvent = nullptr;
+        EXPECT_EQ(fromCallback.load(), 3);
+        EXPECT_EQ(opFromCallback.load(), 3);
+        ExpectProgress(Events(), c.uid, 1, true);
+        EXPECT_EQ(c.transfersStarted(), 1) << "one transfer reached the device";
+        EXPECT_TRUE(c.verified());
+        // Ended: the next upgrade starts.
+        { std::lock_guard<std::mutex> lock(gMutex); gEvents.clear(); }
+        ASSERT_EQ(AM_UpgradeFirmware(c.uid, file, 1, 0), 1);
+        ASSERT_TRUE(WaitForEnd(20000));
+        waitForThreads();
+        EXPECT_EQ(Events().back().p.status & 7u, 1u);
+        std::filesystem::remove(std::filesystem::path(path));
+    }
 }

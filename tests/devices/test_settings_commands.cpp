@@ -165,13 +165,12 @@ TEST(SettingsAit, EepromWriteThenReadThroughTheOperations) {
     EXPECT_EQ(rec.ops.eepromWrite(dev.get(), 40, data, sizeof data, nullptr, nullptr), 1);
     const auto eeprom = r.twin->Eeprom();
     EXPECT_TRUE(std::equal(std::begin(data), std::end(data), eeprom.begin() + 40));
-    // Reads go in blocks of seven at 40 and 47; the first six bytes of a
-    // block come back as stored (the seventh is where the reply's checksum is).
+    // Reads go in blocks of seven at 40 and 47: reply bytes 2 to 8, every
+    // byte as stored.
     unsigned char got[10] = {};
     r.twin->ClearLog();
     EXPECT_EQ(rec.ops.eepromRead(dev.get(), 40, got, sizeof got, nullptr, nullptr), 1);
-    EXPECT_TRUE(std::equal(data, data + 6, got));
-    EXPECT_TRUE(std::equal(data + 7, data + 10, got + 7));
+    EXPECT_TRUE(std::equal(std::begin(data), std::end(data), got));
     const std::vector<Bytes> want = WithUnlocks({
         {0x14, 0x02, 0x13, 0, 0, 0, 0},
         {0x04, 0x00, 40, 0, 0, 0, 0},

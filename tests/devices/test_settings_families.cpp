@@ -320,19 +320,47 @@ TEST(SettingsPar2403, RefreshAddsChangesAndRemovesTransmitters) {
     }
 }
 
-// The single device takes 00 0A 02 between unlock and lock; a transmitter
-// whose slot kind is 3 gets its EEPROM byte 60 written through the receiver
-// (staged, committed) and then takes 0A 02 00 00; any other transmitter, and
-// the receiver itself, has no report interval.
-TEST(SettingsPar2403, ReportIntervalBySlotKindAndType) {
+// The single device fills no paired-device slot: a refresh keeps its model
+// code (which its trigger bindings match) and the other codes of slot 0.
+TEST(SettingsPar2403, RefreshOfTheSingleDeviceKeepsItsCodes) {
     StartLibrary(0);
-    RxRig r = PlaceReceiver(ReceiverWithSlots1And3());
+    vdev::Par2403Receiver::Identity single;
+    single.kind = 1;
+    single.code3 = 0x27;
+    single.version = 0x010101;
+    RxRig r = PlaceReceiver(single);
+    AM_ITEM_DEF before{};
     {
         std::lock_guard<std::mutex> lock(amlib::Lists().lock);
-        AM_ITEM_DEF* tx3 = amlib::FindLogicByUniqueIdLocked(r.id + 3);
-        ASSERT_NE(tx3, nullptr);
-        tx3->slots[3].bytes[0] = 3;
+        AM_ITEM_DEF* rec = amlib::FindDeviceByUniqueIdLocked(r.id);
+        ASSERT_NE(rec, nullptr);
+        rec->extraCode = 0x45;
+        rec->rateCode = 0x56;
+        before = *rec;
     }
+    ASSERT_EQ(before.type, 16u);
+    ASSERT_EQ(before.code3, 0x27);
+    single.version = 0x020202;
+    vdev::Bus().RemoveAll();
+    Place(std::make_shared<vdev::Par2403Receiver>(single), 0x1a2b, 0x2400, Instance(1));
+    ASSERT_EQ(AM_GetDeviceInfoByUinqueID(r.id).ops.refresh(r.id), 1);
+    const AM_ITEM_DEF after = AM_GetDeviceInfoByUinqueID(r.id);
+    EXPECT_EQ(after.version, 0x020202u) << "the refresh read the device";
+    EXPECT_EQ(after.code3, 0x27);
+    EXPECT_EQ(after.extraCode, 0x45);
+    EXPECT_EQ(after.rateCode, 0x56);
+    EXPECT_EQ(AM_GetDeviceLogicInfoByUinqueID(r.id).code3, 0x27);
+}
+
+// The single device takes 00 0A 02 between unlock and lock; a transmitter
+// in use and connected gets its EEPROM byte 60 written through the receiver
+// (staged, committed) and then takes 0A 02 00 00; a transmitter out of reach,
+// and the receiver itself, has no report interval.
+TEST(SettingsPar2403, ReportIntervalBySlotAndType) {
+    StartLibrary(0);
+    vdev::Par2403Receiver::Identity ident = ReceiverWithSlots1And3();
+    ident.transmitters[0].connected = false;
+    RxRig r = PlaceReceiver(ident);
     EXPECT_EQ(AM_SetReportInterval(r.id, 1.0f), 256);
     EXPECT_EQ(AM_SetReportInterval(r.id + 1, 1.0f), 256);
     EXPECT_TRUE(r.twin->Log().empty());

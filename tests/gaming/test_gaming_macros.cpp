@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "devicelib/devices/device_list.h"
+#include "devicelib/devices/family_gaming.h"
 #include "devicelib/gaming/layout.h"
 #include "devicelib/gaming/macro_table.h"
 #include "tests/gaming/gaming_fixture.h"
@@ -312,6 +314,97 @@ TEST_P(GamingMacros, VanishingInTheMiddleOfASaveLeavesAParsableTable) {
             EXPECT_GE(addr, fam().data) << "slot " << i;
             EXPECT_LE(addr + len, fam().eepromEnd) << "slot " << i;
         }
+    }
+}
+
+namespace {
+
+// A macro record as the mouse keeps it: name length 32, the name padded
+// with zeros, the data.
+Bytes Record(const std::string& name, std::uint32_t total, std::uint8_t fill) {
+    Bytes r(total, fill);
+    r[0] = 32;
+    std::fill(r.begin() + 1, r.begin() + 33, 0);
+    std::copy(name.begin(), name.end(), r.begin() + 1);
+    return r;
+}
+
+}  // namespace
+
+// Replacing a macro: whatever write the mouse leaves the bus after, the
+// slot's entry points at the old record with its bytes intact (and its old
+// mode), at the new record whole (with its new mode), or nowhere; never at
+// bytes partly overwritten. Two layouts put the new record over the old
+// one's bytes: the best-fitting gap is the one the old record leaves, or no
+// gap fits and the area is compacted.
+TEST_P(GamingMacros, VanishingInTheMiddleOfAReplacementLeavesTheSlotOldOrEmpty) {
+    struct Stored {
+        int slot;
+        std::uint32_t offset, total;  // offset from the area's start
+    };
+    const struct {
+        const char* what;
+        std::vector<Stored> others;
+        Stored replaced;
+        std::uint32_t newTotal;
+    } layouts[] = {
+        // Gaps ignoring slot 1: 200 bytes where it lies, and the 200 at the end.
+        {"best fit over its own bytes", {{0, 0, 100}, {2, 300, 100}}, {1, 100, 200}, 150},
+        // Gaps ignoring slot 3: 100 and 300; 350 fits neither but the 400 free.
+        {"compacted over its own bytes", {{0, 0, 100}, {2, 200, 100}}, {3, 300, 100}, 350},
+    };
+    constexpr std::uint32_t kArea = 600;
+    int n = 100;
+    for (const auto& l : layouts) {
+        bool finished = false;
+        int empties = 0;
+        for (int k = 1; k < 200 && !finished; ++k) {
+            SCOPED_TRACE(testing::Message() << l.what << ", mouse leaves after " << k << " writes");
+            Mouse m = PlaceMouse(mouse.type, n++);
+            {
+                // A small area keeps the number of writes small.
+                std::lock_guard<std::mutex> lock(amlib::Lists().lock);
+                AM_ITEM_DEF* rec = amlib::FindDeviceByUniqueIdLocked(m.uid);
+                ASSERT_NE(rec, nullptr);
+                amlib::gaming::StoreEepromSize(*rec, fam().data + kArea + (fam().type == 5 ? 2 : 0));
+            }
+            auto put = [&](const Stored& st, const Bytes& record, std::uint8_t mode) {
+                const std::uint32_t at = fam().data + st.offset;
+                m.eeprom->Put(at, record);
+                const Bytes entry = {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
+                                     static_cast<std::uint8_t>(st.total), static_cast<std::uint8_t>(st.total >> 8)};
+                m.eeprom->Put(fam().table + 4 * st.slot, entry);
+                m.eeprom->Put(fam().table + 320 + st.slot, Bytes{mode});
+            };
+            for (const Stored& o : l.others) put(o, Record("other", o.total, 0x40), 8);
+            const Bytes oldRecord = Record("old", l.replaced.total, 0x11);
+            put(l.replaced, oldRecord, 8);
+            const Bytes oldEntry = m.eeprom->Get(fam().table + 4 * l.replaced.slot, 4);
+            const Bytes newRecord = Record("new", l.newTotal, 0xEE);
+            const Bytes data(newRecord.begin() + 33, newRecord.end());
+            AM_GAMING_MACRO_DEF def = MacroDef("new", data, 9);
+            TakeProgress();
+            m.vanishAfterWrites->store(k);
+            finished = AM_GamingSaveMacro(m.uid, l.replaced.slot, &def, 0) == 1;
+
+            const Bytes entry = m.eeprom->Get(fam().table + 4 * l.replaced.slot, 4);
+            const std::uint32_t addr = entry[0] | (entry[1] << 8), total = entry[2] | (entry[3] << 8);
+            const std::uint8_t mode = m.eeprom->Get(fam().table + 320 + l.replaced.slot, 1)[0];
+            if (addr == 0 || addr == 0xFFFF) {
+                EXPECT_FALSE(finished);
+                ++empties;
+            } else if (entry == oldEntry) {
+                EXPECT_FALSE(finished);
+                EXPECT_EQ(m.eeprom->Get(addr, total), oldRecord) << "the old entry over other bytes";
+                EXPECT_EQ(mode, 8);
+            } else {
+                ASSERT_EQ(total, l.newTotal) << "an entry neither old nor new";
+                EXPECT_EQ(m.eeprom->Get(addr, total), newRecord);
+                EXPECT_EQ(mode, 9);
+            }
+        }
+        EXPECT_TRUE(finished) << l.what << ": the save without a loss";
+        EXPECT_GT(empties, 0) << l.what << ": losses in the middle";
     }
 }
 
