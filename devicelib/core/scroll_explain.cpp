@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 #include "devicelib/core/scroll_pass.h"
 #include "devicelib/core/user_scroll_rules.h"
 #include "devicelib/util/text.h"
@@ -65,7 +66,7 @@ std::string ExplainScrollStepJson(int direction) {
 
 }  // namespace amlib
 
-AMLIB_API int AMLIB_CALL AM_ExplainScrollStep(int direction, char* utf8Json, int size) {
+AMLIB_API int AMLIB_CALL AM_ExplainScrollStep(int direction, char* utf8Json, int size) try {
     if (direction == 0) return 0;
     const std::string text = amlib::ExplainScrollStepJson(direction);
     if (utf8Json && size > 0) {
@@ -74,4 +75,6 @@ AMLIB_API int AMLIB_CALL AM_ExplainScrollStep(int direction, char* utf8Json, int
         utf8Json[n] = 0;
     }
     return static_cast<int>(text.size());
+} catch (...) {
+    return plat::Contained(0);
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devicelib/amlib.h"
+#include "platform/guarded.h"
 
 #include "devicelib/util/text.h"
 
@@ -347,8 +348,11 @@ std::string DescribeUserRule(const UserScrollRule& r) {
 
 }  // namespace amlib
 
-AMLIB_API int AMLIB_CALL AM_SetScrollRules(const char* utf8Json, char* error, int errorSize) {
-    constexpr int kTaken = 1, kRefused = 5;
+namespace {
+constexpr int kTaken = 1, kRefused = 5;  // the rules are taken; refused, the previous ones stay
+}  // namespace
+
+AMLIB_API int AMLIB_CALL AM_SetScrollRules(const char* utf8Json, char* error, int errorSize) try {
     auto say = [&](const std::string& text) {
         if (!error || errorSize <= 0) return;
         const std::size_t n = std::min(text.size(), static_cast<std::size_t>(errorSize - 1));
@@ -367,4 +371,6 @@ AMLIB_API int AMLIB_CALL AM_SetScrollRules(const char* utf8Json, char* error, in
     }
     amlib::SetUserScrollRules(parsed.rules);
     return kTaken;
+} catch (...) {
+    return plat::Contained(kRefused);
 }

@@ -15,6 +15,7 @@
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "platform/guarded.h"
 #include "platform/platform.h"
 
 namespace amlib::ait {
@@ -179,7 +180,9 @@ int AMLIB_CALL Refresh(unsigned int uniqueId) {
 }  // namespace amlib::ait
 
 // Exported under its transport name, which clients bind to.
-AMLIB_API int AMLIB_CALL am_ait_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
+AMLIB_API int AMLIB_CALL am_ait_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) try {
     using namespace amlib::ait;
     return SendTaggedValue(uniqueId, TaggedValue(kTagTempDpi, x, y));
+} catch (...) {
+    return plat::Contained(0);
 }

@@ -12,6 +12,7 @@
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "platform/guarded.h"
 
 namespace amlib::par2801 {
 namespace {
@@ -81,7 +82,9 @@ int AMLIB_CALL Refresh(unsigned int uniqueId) {
 }  // namespace amlib::par2801
 
 // Exported under its transport name, which clients bind to.
-AMLIB_API int AMLIB_CALL am_par2801_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) {
+AMLIB_API int AMLIB_CALL am_par2801_set_temp_dpi(unsigned int uniqueId, unsigned char x, unsigned char y) try {
     using namespace amlib::par2801;
     return SendTo(uniqueId, Request({kReportId, 0, 0, 0x11, 0x15, 0x01, 0x00, x, y}), kTempDpiMs);
+} catch (...) {
+    return plat::Contained(0);
 }

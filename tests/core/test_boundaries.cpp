@@ -189,6 +189,12 @@ std::vector<ExportCase> ExportCases() {
         {"AM_SetSimpleMode", T::No, [] { AM_SetSimpleMode(0); return true; }},
         {"AM_SetSlowdoenModifier", T::No, [] { AM_SetSlowdoenModifier(0, 8); return true; }},
         {"AM_SetSlowDown", T::No, [] { AM_SetSlowDown(kDevice, 1.0f); return true; }},
+        {"AM_SetScrollRules", T::Yes, [] { return AM_SetScrollRules("[]", nullptr, 0) == 5; }},
+        {"AM_ExplainScrollStep", T::Yes,
+         [] {
+             char text[64];
+             return AM_ExplainScrollStep(1, text, sizeof text) == 0;
+         }},
         // device list and queries
         {"AM_FindAllDevice", T::No, [] { AM_FindAllDevice(); return true; }},
         {"AM_GetDeviceCount", T::No, [] { return AM_GetDeviceCount() == 3; }},
@@ -245,6 +251,8 @@ std::vector<ExportCase> ExportCases() {
         {"AM_SetButtonMask", T::Yes, [] { return AM_SetButtonMask(kDevice, 1, 0, 0, 0) == 0; }},
         {"AM_SetDeviceState", T::Yes, [] { return AM_SetDeviceState(kDevice, 1) == 0; }},
         {"AM_SetTempDPI", T::Yes, [] { return AM_SetTempDPI(kDevice, 1, 1) == 0; }},
+        {"am_ait_set_temp_dpi", T::Yes, [] { return am_ait_set_temp_dpi(kDevice, 1, 1) == 0; }},
+        {"am_par2801_set_temp_dpi", T::Yes, [] { return am_par2801_set_temp_dpi(kDevice, 1, 1) == 0; }},
         {"AM_SetPCIndex", T::Yes, [] { return AM_SetPCIndex(kDevice, 1) == 0; }},
         {"AM_LedFlashOn", T::Yes, [] { return AM_LedFlashOn(kDevice, 1, 1) == 0; }},
         {"AM_SetRFTestMode", T::Yes, [] { return AM_SetRFTestMode(kDevice, 1, 1) == 0; }},
