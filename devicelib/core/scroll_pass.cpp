@@ -115,6 +115,8 @@ private:
     void ChooseTarget();
     void FocusOwnsStep();
     WindowHandle UserWindow(ClassOf whose);
+    const std::u16string& UserClass(ClassOf whose);
+    const std::u16string& UserApp(ClassOf whose);
     bool UserRuleHolds(const UserScrollRule& rule);
     const UserScrollRule* FirstUserRule();
     void ApplyUserRule(const UserScrollRule& rule);
@@ -126,7 +128,8 @@ private:
     const UserScrollRules* const userRules_;
     ScrollStepTrace* const trace_;  // a dry run: the messages are written down, not posted
     std::array<std::optional<std::u16string>, 7> classes_;
-    // What the user's rules read of the windows, once each: class names and executables.
+    // What the user's rules read of the windows that the built-in rows do not:
+    // executables, and with no target the parent of the window under the cursor.
     std::array<std::optional<std::u16string>, 7> userClasses_, userApps_;
     WindowHandle userTarget_ = 0;  // the target, or the window under the cursor when there is none
     bool focusOwnsStep_ = false;   // the focus window owns the step: its rows run after the user's
@@ -150,7 +153,6 @@ void Step::Run() {
         return;
     }
     if (focusOwnsStep_) FocusOwnsStep();
-    classes_[Index(ClassOf::Target)].reset();  // the target is settled now: read its class afresh
     if (!target_) {
         // No target left: the window under the cursor gets the pair.
         PostLineAndEnd(plat::WindowAtPoint(cursor_), direction_, scrollWindow_);
@@ -186,6 +188,8 @@ void Step::FocusOwnsStep() {
     const int delta = direction_ < 0 ? kWheelNotch : -kWheelNotch;
     Post(scrollWindow_, plat::kMsgMouseWheel, WordPair(plat::kKeyStateControl, delta), 0);
     target_ = 0;
+    classes_[Index(ClassOf::Target)].reset();  // the target changed: its class is read afresh
+    classes_[Index(ClassOf::TargetParent)].reset();
 }
 
 // The user's rules look at the window that the step would reach: the target,
@@ -198,35 +202,58 @@ WindowHandle Step::UserWindow(ClassOf whose) {
     }
 }
 
+// The class name the user's rules see: the built-in rows' own reading
+// wherever the window is the same one, so a step reads each class once.
+const std::u16string& Step::UserClass(ClassOf whose) {
+    if (target_ || (whose != ClassOf::Target && whose != ClassOf::TargetParent)) return ClassName(whose);
+    if (whose == ClassOf::Target) return ClassName(ClassOf::UnderCursor);
+    std::optional<std::u16string>& cls = userClasses_[Index(whose)];
+    if (!cls) {
+        const WindowHandle w = UserWindow(whose);
+        cls = w ? plat::WindowClassName(w, kClassChars) : std::u16string();
+    }
+    return *cls;
+}
+
+// The executable of a window's process. Reading it opens the process, which
+// costs more than the whole rest of a step, so the worker keeps the last few
+// names by process and top-level window (a process id alone may be reused).
+std::u16string ExecutableOf(WindowHandle w) {
+    struct Known {
+        std::uint32_t process = 0;
+        WindowHandle root = 0;
+        std::u16string name;
+    };
+    thread_local std::array<Known, 8> known;
+    thread_local std::size_t next = 0;
+    const std::uint32_t process = plat::WindowProcessId(w);
+    const WindowHandle root = plat::RootWindow(w);
+    for (const Known& k : known)
+        if (k.process == process && k.root == root && process != 0) return k.name;
+    std::u16string path;
+    if (!plat::ProcessImagePath(process, path)) return u"";  // not kept: the next step asks again
+    Known& slot = known[next++ % known.size()];
+    slot = {process, root, ExecutableName(path)};
+    return slot.name;
+}
+
+const std::u16string& Step::UserApp(ClassOf whose) {
+    std::optional<std::u16string>& app = userApps_[Index(whose)];
+    if (!app) {
+        const WindowHandle w = UserWindow(whose);
+        app = w ? ExecutableOf(w) : u"";
+    }
+    return *app;
+}
+
 bool Step::UserRuleHolds(const UserScrollRule& rule) {
-    const std::size_t i = Index(rule.whose);
-    if (!rule.app.empty()) {
-        std::optional<std::u16string>& app = userApps_[i];
-        if (!app) {
-            std::u16string path;
-            const WindowHandle w = UserWindow(rule.whose);
-            app = w && plat::ProcessImagePath(plat::WindowProcessId(w), path) ? ExecutableName(path) : u"";
-        }
-        if (*app != rule.app) return false;
-    }
-    if (!rule.className.empty()) {
-        std::optional<std::u16string>& cls = userClasses_[i];
-        if (!cls) {
-            if (rule.whose == ClassOf::Foreground) {
-                cls = ClassName(ClassOf::Foreground);  // as the foreground hook stored it
-            } else {
-                const WindowHandle w = UserWindow(rule.whose);
-                cls = w ? plat::WindowClassName(w, kClassChars) : std::u16string();
-            }
-        }
-        if (!ClassMatches(*cls, rule.match, rule.className.c_str())) return false;
-    }
-    return true;
+    if (!rule.app.empty() && UserApp(rule.whose) != rule.app) return false;
+    return rule.className.empty() || ClassMatches(UserClass(rule.whose), rule.match, std::u16string_view(rule.className));
 }
 
 const UserScrollRule* Step::FirstUserRule() {
     if (!userRules_ || userRules_->empty()) return nullptr;
-    userTarget_ = target_ ? target_ : plat::WindowAtPoint(cursor_);
+    userTarget_ = target_ ? target_ : underCursor_;
     for (std::size_t i = 0; i < userRules_->size(); ++i) {
         const UserScrollRule& rule = (*userRules_)[i];
         if (!UserRuleHolds(rule)) continue;

@@ -63,13 +63,18 @@ constexpr TiltIgnoreRule kTiltIgnore[] = {
 
 }  // namespace
 
-bool ClassMatches(const std::u16string& className, Compare how, const char16_t* name) {
-    if (!name) return true;
-    const std::u16string text(name);
+// Compares without building strings: the scroll pass asks this for every
+// rule it tries, the user's included.
+bool ClassMatches(std::u16string_view className, Compare how, std::u16string_view text) {
     switch (how) {
     case Exact: return className == text;
-    case Prefix: return className.compare(0, text.size(), text) == 0;
-    case LowerPrefix: return ToLower(className.substr(0, text.size())) == text;
+    case Prefix: return className.substr(0, text.size()) == text;
+    case LowerPrefix: {
+        if (className.size() < text.size()) return false;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (LowerChar(className[i]) != text[i]) return false;
+        return true;
+    }
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace amlib {
 
@@ -32,7 +33,11 @@ struct ClassTest {
     const char16_t* name = nullptr;  // null: the test always holds
 };
 
-bool ClassMatches(const std::u16string& className, Compare how, const char16_t* name);
+bool ClassMatches(std::u16string_view className, Compare how, std::u16string_view text);
+// A null name: the test always holds.
+inline bool ClassMatches(std::u16string_view className, Compare how, const char16_t* name) {
+    return !name || ClassMatches(className, how, std::u16string_view(name));
+}
 
 // When in the pass a row is consulted, and what it decides.
 enum class RuleStage : std::uint8_t {
