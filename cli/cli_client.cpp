@@ -408,4 +408,24 @@ Outcome Client::DeleteMacro(std::uint32_t uid, int index) {
     return FromResult(AM_GamingDeleteMacro(uid, index, 0), "macro slot " + std::to_string(index) + " deleted");
 }
 
+Outcome Client::CheckRules(const std::string& text) {
+    char error[512] = {};
+    if (AM_SetScrollRules(text.c_str(), error, sizeof error) != 1) return Outcome::Failed(error);
+    return Outcome::Done();
+}
+
+Outcome Client::ExplainStep(int direction, nlohmann::json& out) {
+    std::string text(4096, '\0');
+    int length = AM_ExplainScrollStep(direction, text.data(), static_cast<int>(text.size()));
+    if (length >= static_cast<int>(text.size())) {  // cut: ask again with room for all of it
+        text.assign(static_cast<std::size_t>(length) + 1, '\0');
+        length = AM_ExplainScrollStep(direction, text.data(), static_cast<int>(text.size()));
+    }
+    if (length <= 0) return Outcome::Failed("the library could not explain the step");
+    text.resize(std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1));
+    out = nlohmann::json::parse(text, nullptr, false);
+    if (out.is_discarded()) return Outcome::Failed("the library's explanation is not JSON");
+    return Outcome::Done();
+}
+
 }  // namespace cli

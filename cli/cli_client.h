@@ -106,6 +106,14 @@ public:
                       const std::vector<std::uint8_t>& data, const ProgressFn& progress);
     Outcome DeleteMacro(std::uint32_t uid, int index);
 
+    // The user's scroll rules: checks a rules text whole and, when it is
+    // taken, keeps it in force for this process (the tray program reads its
+    // own file). Needs no started library.
+    static Outcome CheckRules(const std::string& text);
+    // What a step (1 right, -1 left) would do now in the window the user works
+    // in, without posting it: the library's explanation as JSON.
+    static Outcome ExplainStep(int direction, nlohmann::json& out);
+
     // Words for a device: "PAR_RX (id 70)".
     std::string Describe(std::uint32_t uid) const;
 

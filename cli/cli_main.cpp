@@ -402,6 +402,7 @@ const std::vector<Command>& Commands() {
 }
 
 extern const char kBatchSummary[];
+extern const char kRulesSummary[];
 
 std::string ToolHelp() {
     std::string out =
@@ -411,6 +412,7 @@ std::string ToolHelp() {
     Table t({{"COMMAND"}, {"DOES"}});
     for (const Command& c : Commands()) t.Add({c.name, c.summary});
     t.Add({"batch", kBatchSummary});
+    t.Add({"rules", kRulesSummary});
     out += t.Render();
     out +=
         "\nID names a device: a unique id as list shows it (ids can differ from one run\n"
@@ -525,6 +527,64 @@ int Batch(const std::vector<std::string>& rest) {
     return worst;
 }
 
+constexpr char kRulesUsage[] = "rules check FILE | rules explain [--after SECONDS] [--file FILE] [--left] [--json]";
+extern const char kRulesSummary[];
+const char kRulesSummary[] = "check a scroll rules file, or explain what a tilt would send";
+constexpr char kRulesDetails[] =
+    "check: reads FILE as the tray program reads scroll-rules.json; exit code 0\n"
+    "when the rules are taken, 1 with the reason, line and column when not.\n"
+    "explain: waits SECONDS (default 3: time to bring the window forward), then\n"
+    "prints for the focus window and the window under the cursor their class\n"
+    "chains and executables, the rule a tilt right (--left: left) would meet and\n"
+    "the exact messages it would post, without posting them. The rules are\n"
+    "those of FILE, else %APPDATA%\\Trellisk\\scroll-rules.json when it exists.\n"
+    "--json prints the library's explanation as it is.\n";
+
+std::string DefaultRulesFile() {
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    if (!appData || !*appData) return {};
+    const std::wstring path = std::wstring(appData) + L"\\Trellisk\\scroll-rules.json";
+    return Utf8(reinterpret_cast<const char16_t*>(path.c_str()), path.size());
+}
+
+// Rules need no started library: the check and the explanation only read.
+int Rules(const std::vector<std::string>& rest) {
+    const Command rules{"rules", kRulesUsage, kRulesSummary, kRulesDetails, {"--left", "--json"},
+                        {"--after", "--file"}, nullptr};
+    try {
+        const Args a = Parse(rules, rest);
+        if (a.words.empty()) throw UsageError{std::string("usage: trellisk-cli ") + kRulesUsage};
+        const std::string& verb = a.words[0];
+        if (verb == "check") {
+            Need(a, 2, 2, "rules check FILE");
+            std::vector<std::uint8_t> bytes;
+            if (!ReadFileBytes(a.words[1], bytes)) return Report(Outcome::Failed("cannot read " + a.words[1]));
+            const Outcome o = Client::CheckRules(std::string(bytes.begin(), bytes.end()));
+            return Report(o.code ? Outcome::Failed(a.words[1] + ": " + o.message)
+                                 : Outcome::Done(a.words[1] + ": the rules are taken"));
+        }
+        if (verb != "explain") throw UsageError{"rules needs check or explain, not \"" + verb + "\""};
+        Need(a, 1, 1, "rules explain [--after SECONDS] [--file FILE] [--left] [--json]");
+        const std::uint64_t after = a.Option("--after") ? Number(*a.Option("--after"), "SECONDS", 3600) : 3;
+        std::string file = a.Option("--file") ? *a.Option("--file") : DefaultRulesFile();
+        std::vector<std::uint8_t> bytes;
+        if (!file.empty() && ReadFileBytes(file, bytes)) {
+            if (Outcome o = Client::CheckRules(std::string(bytes.begin(), bytes.end())); o.code)
+                return Report(Outcome::Failed(file + ": " + o.message));
+        } else if (a.Option("--file")) {
+            return Report(Outcome::Failed("cannot read " + file));
+        }
+        if (after) Sleep(static_cast<DWORD>(after * 1000));
+        json explanation;
+        if (Outcome o = Client::ExplainStep(a.Has("--left") ? -1 : 1, explanation); o.code) return Report(o);
+        console::Out(a.Has("--json") ? explanation.dump() + "\n" : ExplanationText(explanation));
+        return kExitDone;
+    } catch (const UsageError& e) {
+        console::Err("trellisk-cli: " + e.message + "\n");
+        return kExitUsage;
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.empty()) {
         console::Err(ToolHelp());
@@ -535,6 +595,13 @@ int Run(const std::vector<std::string>& args) {
         return kExitDone;
     }
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "rules") {
+        if (WantsHelp(rest)) {
+            console::Out(CommandHelp("rules", kRulesUsage, kRulesSummary, kRulesDetails));
+            return kExitDone;
+        }
+        return Rules(rest);
+    }
     if (args[0] == "batch") {
         if (WantsHelp(rest)) {
             console::Out(CommandHelp("batch", kBatchUsage, kBatchSummary, kBatchDetails));

@@ -265,4 +265,50 @@ std::string EventText(const json& j) {
     return out;
 }
 
+namespace {
+
+std::string HexNumber(std::uint64_t v, int digits) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// "0x0001002A  Edit < AppFrame  (app.exe)", or "none".
+std::string WindowText(const nlohmann::json& w) {
+    if (!w.is_object()) return "none";
+    std::string chain;
+    for (const auto& c : w.value("classChain", nlohmann::json::array())) {
+        if (!chain.empty()) chain += " < ";
+        chain += c.get<std::string>();
+    }
+    const std::string app = w.value("app", std::string());
+    return HexNumber(w.value("window", std::uint64_t{0}), 8) + "  " + chain + "  (" + (app.empty() ? "?" : app) + ")";
+}
+
+}  // namespace
+
+std::string ExplanationText(const nlohmann::json& e) {
+    Table t({{""}, {""}});
+    t.Add({"direction", e.value("direction", 1) < 0 ? "left" : "right"});
+    t.Add({"foreground", WindowText(e.value("foreground", nlohmann::json()))});
+    t.Add({"focus", WindowText(e.value("focus", nlohmann::json()))});
+    t.Add({"under cursor", WindowText(e.value("underCursor", nlohmann::json()))});
+    const auto rules = e.value("rules", nlohmann::json::array());
+    if (rules.empty()) t.Add({"rule", "none: the scroll-bar messages"});
+    for (const auto& r : rules) t.Add({"rule", r.get<std::string>()});
+    const auto messages = e.value("messages", nlohmann::json::array());
+    if (messages.empty()) t.Add({"would post", "nothing"});
+    for (const auto& m : messages) {
+        t.Add({"would post", m.value("message", std::string("?")) + " to " +
+                                 HexNumber(m.value("window", std::uint64_t{0}), 8) + " (" +
+                                 m.value("class", std::string()) + ")  wParam " +
+                                 HexNumber(m.value("wParam", std::uint64_t{0}) & 0xFFFFFFFFu, 8) + "  lParam " +
+                                 HexNumber(static_cast<std::uint64_t>(m.value("lParam", std::int64_t{0})) & 0xFFFFFFFFu, 8)});
+    }
+    // The headings are empty: leave out the table's heading line.
+    const std::string table = t.Render();
+    const std::size_t firstLine = table.find('\n');
+    return firstLine == std::string::npos ? table : table.substr(firstLine + 1);
+}
+
 }  // namespace cli

@@ -46,6 +46,11 @@ nlohmann::json DecodeEvent(const AM_CALLBACK_EVENT& event);
 // The same event in words, one line without its line end.
 std::string EventText(const nlohmann::json& event);
 
+// What a scroll step would do, as AM_ExplainScrollStep tells it (its JSON),
+// in words: the windows with their class chains and executables, the rule
+// that decided and each message that would be posted.
+std::string ExplanationText(const nlohmann::json& explanation);
+
 // A firmware progress status (event 5) in words: "started", "finished", ...
 std::string FirmwareStatusText(std::uint32_t status);
 

@@ -226,3 +226,26 @@ TEST(CliWords, BlanksAndQuotes) {
 }
 
 }  // namespace
+
+TEST(CliRules, ExplanationInWords) {
+    const auto e = nlohmann::json::parse(R"({
+        "direction": 1,
+        "foreground": {"window": 4096, "classChain": ["AppFrame"], "app": "app.exe"},
+        "focus": {"window": 4112, "classChain": ["Edit", "AppFrame"], "app": "app.exe"},
+        "underCursor": null,
+        "rules": ["user rule 2: app \"app.exe\" of the target window: horizontalWheel"],
+        "messages": [{"window": 4112, "class": "Edit", "message": "WM_MOUSEHWHEEL",
+                      "wParam": 7864320, "lParam": -1}]})");
+    EXPECT_EQ(cli::ExplanationText(e),
+              "direction     right\n"
+              "foreground    0x00001000  AppFrame  (app.exe)\n"
+              "focus         0x00001010  Edit < AppFrame  (app.exe)\n"
+              "under cursor  none\n"
+              "rule          user rule 2: app \"app.exe\" of the target window: horizontalWheel\n"
+              "would post    WM_MOUSEHWHEEL to 0x00001010 (Edit)  wParam 0x00780000  lParam 0xFFFFFFFF\n");
+    const auto nothing = nlohmann::json::parse(R"({"direction": -1, "rules": [], "messages": []})");
+    const std::string text = cli::ExplanationText(nothing);
+    EXPECT_NE(text.find("rule          none: the scroll-bar messages\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("would post    nothing\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("direction     left\n"), std::string::npos) << text;
+}

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -56,6 +57,61 @@ int RulesOutcome(std::size_t from, std::wstring* reason = nullptr) {
         }
     }
     return outcome;
+}
+
+// Runs trellisk-cli (beside this program) with the arguments, pumping this
+// thread's messages meanwhile; its exit code, and what it printed in `out`.
+int RunCli(const std::wstring& args, std::string& out) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe(self);
+    exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"trellisk-cli.exe";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 16)) return -1;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writeEnd;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + exe + L"\" " + args;
+    const BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &si, &pi);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return -1;
+    }
+    out.clear();
+    auto drain = [&] {
+        DWORD available = 0;
+        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buf[4096];
+            DWORD got = 0;
+            if (!ReadFile(readEnd, buf, std::min<DWORD>(available, sizeof buf), &got, nullptr) || got == 0) break;
+            out.append(buf, got);
+        }
+    };
+    // The tool looks at this program's windows: keep answering their messages.
+    PumpUntil([&] {
+        drain();
+        return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+    }, 30000);
+    drain();
+    DWORD code = static_cast<DWORD>(-1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(readEnd);
+    return static_cast<int>(code);
+}
+
+std::string HexWindow(HWND w) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(w)));
+    return buf;
 }
 
 struct TiltResult {
@@ -133,12 +189,36 @@ TEST(Win32ScrollRules, TheRulesFileDecidesWhatATiltSends) {
     EXPECT_EQ(t.hscroll, 3u) << "two line steps and the end-scroll";
     EXPECT_EQ(t.hwheel, 1u);
 
+    // The command-line tool names the rule and the messages a tilt would
+    // send the focused pane, without sending them.
+    {
+        const std::size_t before = g_log.size();
+        std::string out;
+        const std::wstring file = tray::ScrollRulesFile::FilePath();
+        EXPECT_EQ(RunCli(L"rules explain --after 0 --file \"" + file + L"\"", out), 0) << out;
+        EXPECT_NE(out.find("user rule 1: app \"test_win32_scroll_rules.exe\" of the target window: hscroll x2"),
+                  std::string::npos) << out;
+        EXPECT_NE(out.find("WM_HSCROLL to " + HexWindow(pane) + " (ScrollRulesFrame)  wParam 0x00000001"),
+                  std::string::npos) << out;
+        EXPECT_NE(out.find("WM_HSCROLL to " + HexWindow(pane) + " (ScrollRulesFrame)  wParam 0x00000008"),
+                  std::string::npos) << out;
+        PumpUntil([] { return false; }, 200);
+        EXPECT_EQ(Count(WM_HSCROLL, before), 0u) << "an explanation posts nothing";
+        EXPECT_EQ(RunCli(L"rules check \"" + file + L"\"", out), 0) << out;
+    }
+
     // A refused file says why and leaves the rules from before.
     mark = g_log.size();
     WriteRules("[{\"app\": \"x.exe\",\n  \"acton\": \"ignore\"}]");
     std::wstring reason;
     ASSERT_TRUE(PumpUntil([&] { return RulesOutcome(mark, &reason) == tray::kRulesRefused; }, 5000));
     EXPECT_EQ(reason.rfind(L"line 2, column 3: unknown key \"acton\"", 0), 0u);
+    {
+        std::string out;
+        EXPECT_EQ(RunCli(L"rules check \"" + tray::ScrollRulesFile::FilePath() + L"\"", out), 1) << out;
+        EXPECT_NE(out.find("line 2, column 3: unknown key \"acton\""), std::string::npos) << out;
+        EXPECT_EQ(RunCli(L"rules frobnicate", out), 2) << out;
+    }
     t = TiltRight(pane);
     EXPECT_EQ(t.hscroll, 3u);
 
