@@ -35,7 +35,7 @@ std::uint32_t FamilyWord(const AM_ITEM_DEF& rec, std::size_t offset) {
 
 bool LookUpDevice(const std::u16string& path, AM_ITEM_DEF& out) {
     std::lock_guard<std::mutex> lock(Lists().lock);
-    const AM_ITEM_DEF* rec = FindByExactPathLocked(path);
+    const AM_ITEM_DEF* rec = FindBySamePathLocked(path);
     if (!rec) return false;
     out = *rec;
     return true;
