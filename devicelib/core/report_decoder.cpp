@@ -95,7 +95,8 @@ void DecodeVendorBlock(const plat::RawInputBlock& block) {
     if (n > block.hidData.size()) return;
     if (n < 2) return;
     std::u16string path;
-    if (!plat::RawInputDeviceName(block.device, kRawInputBufferBytes, path)) return;
+    // Vendor collections are never injected: a report without a readable name is dropped.
+    if (plat::RawInputDeviceName(block.device, kRawInputBufferBytes, path) != plat::RawNameResult::Ok) return;
     DecodeVendorReport(std::span<const std::uint8_t>(block.hidData.data(), n), path);
 }
 

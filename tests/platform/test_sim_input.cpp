@@ -449,12 +449,13 @@ TEST(RawInput, DeviceNameNeedsRoomForItsEndMarkAndALiveDevice) {
     const std::u16string name = u"\\\\?\\HID#VID_1&PID_2";
     const plat::RawDeviceHandle device = sim::AddRawInputDevice({plat::RawInputType::Hid, name, 0xFF18, 1});
     std::u16string out;
-    EXPECT_TRUE(plat::RawInputDeviceName(device, name.size() + 1, out));
+    using plat::RawNameResult;
+    EXPECT_EQ(plat::RawInputDeviceName(device, name.size() + 1, out), RawNameResult::Ok);
     EXPECT_EQ(out, name);
-    EXPECT_FALSE(plat::RawInputDeviceName(device, name.size(), out));
+    EXPECT_EQ(plat::RawInputDeviceName(device, name.size(), out), RawNameResult::TooLong);
     sim::RemoveRawInputDevice(device);
-    EXPECT_FALSE(plat::RawInputDeviceName(device, 1000, out));
-    EXPECT_FALSE(plat::RawInputDeviceName(0, 1000, out));
+    EXPECT_EQ(plat::RawInputDeviceName(device, 1000, out), RawNameResult::Unreadable);
+    EXPECT_EQ(plat::RawInputDeviceName(0, 1000, out), RawNameResult::Unreadable) << "injected input has no device";
 }
 
 TEST(RawInput, ReachesTheLibrarysMessageWindow) {
