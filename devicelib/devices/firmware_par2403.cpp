@@ -200,12 +200,12 @@ int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* 
         progress.Add(kStatusStarted);
         progress.Percent(0);
         progress.Raise();
-        const std::uint64_t start = plat::NowMs();
+        const std::uint64_t start = plat::PreciseNowMs();
         if (Send(h.get(), Request({0x00, kRxFirmware, kRxStart}), kRxStartMs, 0) == kTransportDone) {
             plat::SleepMs(kRxAfterStartMs);
             done = ReceiverTransfer(h.get(), bytes, fw, progress, restart);
         }
-        progress.Elapsed(plat::NowMs() - start);
+        progress.Elapsed(plat::PreciseNowMs() - start);
     }
     return CloseUpgrade(h, done, progress, [&] {
         if (restart) {
@@ -252,9 +252,9 @@ int AMLIB_CALL TxFirmwareData(unsigned int uniqueId, const unsigned char* image,
     progress.Add(kStatusStarted);
     progress.Percent(0);
     progress.Raise();
-    const std::uint64_t start = plat::NowMs();
+    const std::uint64_t start = plat::PreciseNowMs();
     const bool done = h && TxTransfer(h.get(), rec.txIndex, bytes, fw, progress);
-    progress.Elapsed(plat::NowMs() - start);
+    progress.Elapsed(plat::PreciseNowMs() - start);
     return CloseUpgrade(h, done, progress, [] { plat::SleepMs(kTxBeforeLockMs); });
 }
 

@@ -21,6 +21,11 @@ namespace sim {
 void SetFastSleep(bool on);
 // What plat::SleepMs was asked to sleep on this thread since SetFastSleep.
 std::uint64_t SleptMs();
+// On the calling thread only: the system timer ticks every 15.625 ms, as
+// Windows' does by default. plat::NowMs (the tick count) moves in those
+// steps and a plat::SleepMs ends on the first tick at or after its end;
+// plat::NowUs (the performance counter) stays precise.
+void SetCoarseTicks(bool on);
 
 // ---- system facts ----
 // The "CurrentBuild" value; nullopt makes the value unreadable.

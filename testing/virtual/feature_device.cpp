@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace vdev {
 
 namespace {
@@ -105,6 +107,7 @@ void FeatureDevice::TakeCommand(std::span<const std::uint8_t> bytes, Received::K
     Seal(reply);
     status_ = std::move(reply);
     busyLeft_ = busyAfterCommand.load();
+    busyUntilUs_ = plat::NowUs() + std::uint64_t{busyMsAfterCommand.load()} * 1000;
 }
 
 bool FeatureDevice::GetFeature(std::uint8_t* buf, std::size_t len) {
@@ -113,7 +116,7 @@ bool FeatureDevice::GetFeature(std::uint8_t* buf, std::size_t len) {
     statusReads_.fetch_add(1);
     std::memset(buf, 0, len);
     std::memcpy(buf, status_.data(), std::min(len, status_.size()));
-    bool busy = busyForever.load();
+    bool busy = busyForever.load() || plat::NowUs() < busyUntilUs_;
     if (!busy && busyLeft_ > 0) busy = (--busyLeft_, true);
     if (!busy) {
         int left = busyReads.load();
