@@ -15,7 +15,7 @@ namespace sim {
 
 // ---- time ----
 // On the calling thread only: plat::SleepMs returns at once and moves this
-// thread's plat::NowMs forward by the time asked, so a test runs a
+// thread's clock (plat::NowMs, plat::NowUs) forward by the time asked, so a test runs a
 // transport's polls and budgets without waiting for them. Other threads keep
 // real time.
 void SetFastSleep(bool on);
