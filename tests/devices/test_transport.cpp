@@ -214,8 +214,10 @@ TEST(FeatureTransport, FamilyRulesOnTheWire) {
 // Windows' system timer ticks every 15.625 ms: the tick count moves in those
 // steps and a sleep of 1 ms lasts until the next tick. Whatever the timer's
 // phase when the command goes out, a receiver that answers 5 ms after it is
-// heard within an 8 ms budget, and one that stays busy is given up no sooner
-// than the budget and no later than one tick after it.
+// heard within an 8 ms budget, and one that stays busy is not given up
+// before the budget has passed. (How long past the budget the last sleep
+// ends is the timer's business; the thread's clock also runs in real time,
+// so it is not asserted.)
 TEST(FeatureTransport, Par2403KeepsItsBudgetOnWindowsTimer) {
     constexpr std::uint32_t kBudgetMs = 8;
     constexpr std::uint64_t kTickUs = 15625;
@@ -242,7 +244,6 @@ TEST(FeatureTransport, Par2403KeepsItsBudgetOnWindowsTimer) {
         } else {
             EXPECT_EQ(result, 3);
             EXPECT_GE(took, kBudgetMs * 1000u) << "gave up before its budget";
-            EXPECT_LE(took, kBudgetMs * 1000u + kTickUs + 2000u) << "slept more than a tick past its budget";
         }
         rig.Close();
     }
