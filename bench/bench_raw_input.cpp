@@ -143,7 +143,7 @@ void BM_ExactPath64(benchmark::State& state) {
     for (auto _ : state) {
         std::lock_guard<std::mutex> lock(amlib::Lists().lock);
         const AM_ITEM_DEF* rec =
-            Indexed ? amlib::FindByExactPathLocked(path) : amlib::FindByExactPathScanLocked(path);
+            Indexed ? amlib::FindBySamePathLocked(path) : amlib::FindBySamePathScanLocked(path);
         benchmark::DoNotOptimize(rec);
     }
 }

@@ -132,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)fast;
     vdev::VirtualBus& bus = vdev::Bus();
     bus.RemoveAll();
+    // The removed device of the last input would stay allocated for good:
+    // memory that grows, and a leak check after every input.
+    bus.ForgetRemoved();
     amlib::ClearLists();
     auto reader = std::make_shared<Reader>(data, size);
     const std::uint8_t which = reader->Byte();

@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {plat::RawInputType::Mouse, u"\\\\?\\HID#VID_1A2B&PID_0001#7&aaaa&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}",
          0, 0});
     if (size < kSettingsBytes) return 0;
+    // What the handler injected for the last input is of no use to this one.
+    sim::ClearInjectedInput();
     amlib::InputState& in = amlib::Input();
     in.wheelMode = data[0] % 6;
     in.wheelReverse = data[1] & 1;

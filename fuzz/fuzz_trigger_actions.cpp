@@ -12,6 +12,7 @@
 #include "devicelib/core/move_function.h"
 #include "devicelib/core/trigger_input.h"
 #include "devicelib/devices/trigger_bindings.h"
+#include "platform/sim/sim_model.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ AM_TRIGGER_DEF BindingFrom(const std::uint8_t* p) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     amlib::State().callback.store(Client);
     if (size < 1) return 0;
+    // What the actions injected for the last input is of no use to this one.
+    sim::ClearInjectedInput();
     g_handled = data[0] & 1;
     const std::size_t bindings = (data[0] >> 1) % 4;
     std::size_t at = 1;

@@ -153,8 +153,11 @@ enum class RawReadResult { Ok, TooLarge, Failed };
 RawReadResult ReadRawInput(RawInputHandle handle, std::size_t maxBytes, RawInputBlock& out);
 
 // The interface name of a raw-input device (as the system gives it, "\\?\HID#...").
-// False when the device is unknown or the name does not fit `bufferChars`
-// characters with its end mark.
-bool RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u16string& out);
+// TooLong when the name does not fit `bufferChars` characters with its end
+// mark; Unreadable when the system knows no device by the handle: input that
+// a program injects (SendInput: remote desktop, on-screen keyboards, macro
+// tools) reaches raw input with a null device handle.
+enum class RawNameResult { Ok, TooLong, Unreadable };
+RawNameResult RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u16string& out);
 
 }  // namespace plat

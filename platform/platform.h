@@ -49,8 +49,18 @@ std::size_t DetachedThreadsRunning();
 void KeepModuleLoaded();
 
 // ---- time -------------------------------------------------------------
+// On Windows a sleep ends on a tick of the system timer (every 15.625 ms
+// unless a program asked for a finer timer): a sleep of 1 ms may last 16.
 void SleepMs(std::uint32_t ms);
-std::uint64_t NowMs();  // monotonic
+// The system's tick count (GetTickCount64): monotonic, but it advances in
+// steps of 10 to 16 ms, so it cannot time a budget of a few milliseconds.
+// For tests' waits only; the library times nothing with it.
+std::uint64_t NowMs();
+// Monotonic microseconds from the performance counter, precise to well
+// under a millisecond: every budget, time-out and elapsed figure of the
+// library is timed with it.
+std::uint64_t NowUs();
+inline std::uint64_t PreciseNowMs() { return NowUs() / 1000; }
 
 // ---- process-wide named lock -------------------------------------------
 // A mutex that other processes of the same user see under the same name.

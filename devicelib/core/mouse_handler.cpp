@@ -41,9 +41,18 @@ private:
 };
 
 // The raw-input name with the Win32 prefix ("\??\" on some systems becomes
-// "\\?\"); false when the device's name cannot be read into its buffer.
+// "\\?\"); false only when the name does not fit its buffer. Input that
+// another program injected has no device, so no name: it goes on with an
+// empty path (an unlisted device with ids 0). Dropping it would lose a bound
+// button's click, which the low-level hook has already swallowed, and the
+// motion and wheel turns that slow-down or a wheel mode swallowed.
 bool DevicePath(plat::RawDeviceHandle device, std::u16string& path) {
-    if (!plat::RawInputDeviceName(device, kNameChars, path)) return false;
+    path.clear();
+    switch (plat::RawInputDeviceName(device, kNameChars, path)) {
+    case plat::RawNameResult::TooLong: return false;
+    case plat::RawNameResult::Unreadable: path.clear(); return true;
+    case plat::RawNameResult::Ok: break;
+    }
     if (path.size() > 2) path[1] = u'\\';
     return true;
 }
@@ -149,8 +158,9 @@ void SlowDown(const plat::RawMouse& mouse) {
 }
 
 // Vendor and product ids read from the device itself (an unlisted mouse);
-// 0 when it cannot be opened.
+// 0 when it cannot be opened or the input came from no device.
 void ReadIdsFromDevice(const std::u16string& path, TriggerInput& input) {
+    if (path.empty()) return;
     plat::HidBus& bus = plat::ActiveHidBus();
     std::uint32_t error = 0;
     plat::HidHandle h = bus.Open(path.c_str(), plat::OpenMode::Query, &error);

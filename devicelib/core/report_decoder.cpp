@@ -35,7 +35,7 @@ std::uint32_t FamilyWord(const AM_ITEM_DEF& rec, std::size_t offset) {
 
 bool LookUpDevice(const std::u16string& path, AM_ITEM_DEF& out) {
     std::lock_guard<std::mutex> lock(Lists().lock);
-    const AM_ITEM_DEF* rec = FindByExactPathLocked(path);
+    const AM_ITEM_DEF* rec = FindBySamePathLocked(path);
     if (!rec) return false;
     out = *rec;
     return true;
@@ -95,7 +95,8 @@ void DecodeVendorBlock(const plat::RawInputBlock& block) {
     if (n > block.hidData.size()) return;
     if (n < 2) return;
     std::u16string path;
-    if (!plat::RawInputDeviceName(block.device, kRawInputBufferBytes, path)) return;
+    // Vendor collections are never injected: a report without a readable name is dropped.
+    if (plat::RawInputDeviceName(block.device, kRawInputBufferBytes, path) != plat::RawNameResult::Ok) return;
     DecodeVendorReport(std::span<const std::uint8_t>(block.hidData.data(), n), path);
 }
 

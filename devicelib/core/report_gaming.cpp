@@ -54,7 +54,7 @@ bool DecodeGamingReport(const Report& rep) {
     AM_ITEM_DEF copy{};
     {
         std::lock_guard<std::mutex> lock(Lists().lock);
-        AM_ITEM_DEF* entry = FindByExactPathLocked(rep.path);
+        AM_ITEM_DEF* entry = FindBySamePathLocked(rep.path);
         if (entry) {
             found = true;
             if (rep[1] == kStageReport) stageChanged = ApplyStageLocked(rep, *entry);

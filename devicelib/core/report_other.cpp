@@ -86,7 +86,7 @@ void KeyboardStatus(const Report& rep) {
     AM_ITEM_DEF copy{};
     {
         std::lock_guard<std::mutex> lock(Lists().lock);
-        AM_ITEM_DEF* entry = FindByExactPathLocked(rep.path);
+        AM_ITEM_DEF* entry = FindBySamePathLocked(rep.path);
         if (!entry || entry->type != kKeyboardStyleType || !HasCallback()) return;
         entry->rateCode = rep[9];
         entry->extraCode = rep[4];

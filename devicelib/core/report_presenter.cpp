@@ -25,7 +25,7 @@ void PresenterStatus(const Report& rep) {
     AM_ITEM_DEF copy{};
     {
         std::lock_guard<std::mutex> lock(Lists().lock);
-        AM_ITEM_DEF* entry = FindByExactPathLocked(rep.path);
+        AM_ITEM_DEF* entry = FindBySamePathLocked(rep.path);
         if (!entry) return;  // removed since the look-up
         SetFamilyWord(*entry, kWordStatusA, rep[3]);
         SetFamilyWord(*entry, kWordStatusB, rep[4]);

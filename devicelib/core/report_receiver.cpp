@@ -32,7 +32,7 @@ void ReceiverStatus(const Report& rep) {
     AM_ITEM_DEF copy{};
     {
         std::lock_guard<std::mutex> lock(Lists().lock);
-        if (AM_ITEM_DEF* entry = FindByExactPathLocked(rep.path)) {
+        if (AM_ITEM_DEF* entry = FindBySamePathLocked(rep.path)) {
             SetFamilyWord(*entry, kWordStatusA, rep[7]);
             SetFamilyWord(*entry, kWordStatusB, rep[8]);
             CopyOverLogicLocked(*entry);
@@ -68,7 +68,7 @@ void TransmitterReport(const Report& rep) {
     AM_ITEM_DEF device{}, slotCopy{};
     {
         std::lock_guard<std::mutex> lock(Lists().lock);
-        if (AM_ITEM_DEF* entry = FindByExactPathLocked(rep.path)) {
+        if (AM_ITEM_DEF* entry = FindBySamePathLocked(rep.path)) {
             found = true;
             hasSlot = UpdateTransmitterLocked(rep, *entry, slot, slotCopy);
             device = *entry;

@@ -16,9 +16,8 @@ void BuildListPart(PathIndex& idx, const DeviceLists& l) {
     idx.exact.clear();
     idx.segments.clear();
     for (std::size_t i = 0; i < l.devices.size(); ++i) {
-        const std::u16string stored = FieldText(l.devices[i].path);
-        idx.exact.emplace(stored, i);  // keeps the first of equal paths
-        const std::u16string lower = ToLower(stored);
+        const std::u16string lower = PathKey(FieldText(l.devices[i].path));
+        idx.exact.emplace(lower, i);  // keeps the first of equal paths
         for (std::size_t p = lower.find(u'#', 2); p != std::u16string::npos; p = lower.find(u'#', p + 1)) {
             if (p + kIndexSegmentChars > lower.size()) break;
             std::vector<std::size_t>& at = idx.segments[lower.substr(p, kIndexSegmentChars)];
@@ -52,7 +51,7 @@ std::size_t FirstWithContainerLocked(const std::u16string& containerId) {
         idx.firstByContainer.clear();
         std::u16string id;
         for (std::size_t i = 0; i < l.devices.size(); ++i)
-            if (LookupContainerId(FieldText(l.devices[i].path), id)) idx.firstByContainer.emplace(id, i);
+            if (LookupContainerId(PathKey(FieldText(l.devices[i].path)), id)) idx.firstByContainer.emplace(id, i);
         idx.containerGeneration = idx.generation;
         idx.containerVersion = version;
     }
@@ -71,15 +70,15 @@ AM_ITEM_DEF* FindLogicByUniqueIdIndexedLocked(std::uint32_t uniqueId) {
     return FindLogicByUniqueIdLocked(uniqueId);
 }
 
-AM_ITEM_DEF* FindByExactPathLocked(const std::u16string& path) {
+AM_ITEM_DEF* FindBySamePathLocked(const std::u16string& path) {
     const PathIndex& idx = ListIndexLocked();
-    auto it = idx.exact.find(path);
+    auto it = idx.exact.find(PathKey(path));
     return it == idx.exact.end() ? nullptr : &Lists().devices[it->second];
 }
 
-AM_ITEM_DEF* FindByExactPathScanLocked(const std::u16string& path) {
+AM_ITEM_DEF* FindBySamePathScanLocked(const std::u16string& path) {
     for (AM_ITEM_DEF& rec : Lists().devices)
-        if (FieldText(rec.path) == path) return &rec;
+        if (SamePath(FieldText(rec.path), path)) return &rec;
     return nullptr;
 }
 

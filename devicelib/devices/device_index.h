@@ -2,7 +2,7 @@
 //
 // Both path lookups used to scan every record, and every vendor report and
 // every tilt paid for the scan. The index answers exactly what the scans
-// answer; it lives with the list, is guarded by the device list lock, and is
+// answer (paths compared without regard to case, as Windows does); it lives with the list, is guarded by the device list lock, and is
 // rebuilt on the first lookup after a change.
 #pragma once
 
@@ -25,7 +25,7 @@ struct PathIndex {
     // What the list part was built from.
     std::uint64_t generation = ~std::uint64_t{0};
     std::size_t size = ~std::size_t{0};
-    // Stored path as it stands -> first position in the list.
+    // Case-folded stored path (PathKey) -> first position in the list.
     std::unordered_map<std::u16string, std::size_t> exact;
     // kIndexSegmentChars of the lower-case stored path from each "#" at
     // position 2 or more -> positions of the records that have it, ascending.
@@ -39,7 +39,7 @@ struct PathIndex {
     // What the container part was built from (built only when a lookup needs it).
     std::uint64_t containerGeneration = ~std::uint64_t{0};
     std::uint64_t containerVersion = ~std::uint64_t{0};
-    // Container id of a stored path (looked up unchanged) -> first position.
+    // Container id of a stored path (looked up case-folded, as the map's keys are) -> first position.
     std::unordered_map<std::u16string, std::size_t> firstByContainer;
 };
 

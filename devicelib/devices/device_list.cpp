@@ -105,7 +105,7 @@ RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic) {
     DeviceLists& l = Lists();
     RemovedRecords out;
     for (auto it = l.devices.begin(); it != l.devices.end(); ++it) {
-        if (FieldText(it->path) != path) continue;
+        if (!SamePath(FieldText(it->path), path)) continue;
         out.hasDevice = true;
         out.device = *it;
         FreeDeviceBuffers(*it);
@@ -115,7 +115,7 @@ RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic) {
     }
     if (alsoLogic) {
         for (auto it = l.logic.begin(); it != l.logic.end();) {
-            if (FieldText(it->path) == path) {
+            if (SamePath(FieldText(it->path), path)) {
                 out.logic.push_back(*it);
                 it = l.logic.erase(it);
             } else {

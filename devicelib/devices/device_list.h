@@ -81,9 +81,10 @@ int DeviceCount();
 AM_ITEM_DEF* FindDeviceByUniqueIdLocked(std::uint32_t uniqueId);
 AM_ITEM_DEF* FindLogicByUniqueIdLocked(std::uint32_t uniqueId);
 
-// The first device whose stored path equals `path` exactly. The caller holds
-// the device list lock.
-AM_ITEM_DEF* FindByExactPathLocked(const std::u16string& path);
+// The first device whose stored path equals `path` without regard to case
+// (raw input and enumeration spell one path in different cases). The caller
+// holds the device list lock.
+AM_ITEM_DEF* FindBySamePathLocked(const std::u16string& path);
 
 // The device that owns a path: the key shared by the collections of one
 // device, then the container id, then (when non-zero) the unique id. Null for
@@ -95,10 +96,10 @@ bool PathLookupKey(const std::u16string& lowerPath, std::u16string& key);
 // The same answers by scanning every record, as a reference for the index's
 // tests and benchmarks. The caller holds the device list lock.
 AM_ITEM_DEF* FindByPathScanLocked(const char16_t* path, std::uint32_t uniqueId);
-AM_ITEM_DEF* FindByExactPathScanLocked(const std::u16string& path);
+AM_ITEM_DEF* FindBySamePathScanLocked(const std::u16string& path);
 
-// Erases the device with exactly this path and, with alsoLogic, every logic
-// record with it; raises kind 2 and then kind 3 per logic record, in list
+// Erases the device with this path (without regard to case) and, with
+// alsoLogic, every logic record with it; raises kind 2 and then kind 3 per logic record, in list
 // order, once no lock is held. RemoveByPathLocked is for a caller that holds
 // the device list lock: it raises the events with RaiseEventsAndFree after
 // unlocking.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -115,15 +114,15 @@ int TransmitterChannel(plat::HidHandle h, std::uint8_t slot, std::span<const std
     Report reply;
     Send(h, send, reply, kChannelSendMs, 0);
     const std::size_t echo = std::min(request.size(), kChannelEcho);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    const std::uint64_t deadlineUs = plat::NowUs() + std::uint64_t{budgetMs} * 1000;
     do {
         Send(h, Request({0x00, kChannelRead, slot}), reply, kChannelReadMs, 0);
         if (std::equal(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(echo), reply.begin() + 2)) {
             std::memcpy(answer, reply.data() + 2, kChannelAnswer);
             return 1;
         }
-        if (std::chrono::steady_clock::now() < deadline) plat::SleepMs(kChannelPollPauseMs);
-    } while (std::chrono::steady_clock::now() < deadline);
+        if (plat::NowUs() < deadlineUs) plat::SleepMs(kChannelPollPauseMs);
+    } while (plat::NowUs() < deadlineUs);
     return 0;
 }
 

@@ -90,15 +90,21 @@ int CountedReply(plat::HidBus& bus, plat::HidHandle h, const Framing& f, std::sp
 }
 
 // PAR2403: the reply budget starts right after the send; a budget of 0 gives
-// 3 without a read.
+// 3 without a read. The budget is timed with the performance counter: the
+// tick count moves in steps of up to 16 ms, which made an 8 ms budget
+// anything from 0 to 16 ms. A sleep of 1 ms may last a whole timer tick, so
+// the status is read once more after the sleep that ran past the budget: a
+// reply that came within the budget is never left unread.
 int BudgetedReply(plat::HidBus& bus, plat::HidHandle h, const Framing& f, std::span<std::uint8_t> reply,
-                  std::uint64_t sentAt, std::uint32_t budgetMs) {
-    while (plat::NowMs() - sentAt < budgetMs) {
+                  std::uint64_t sentAtUs, std::uint32_t budgetMs) {
+    const std::uint64_t budgetUs = std::uint64_t{budgetMs} * 1000;
+    if (budgetUs == 0) return kTransportBusy;
+    for (;;) {
         if (!ReadStatus(bus, h, f, reply)) return kTransportBusy;
         if (!IsBusy(reply)) return kTransportDone;
+        if (plat::NowUs() - sentAtUs >= budgetUs) return kTransportBusy;
         plat::SleepMs(f.replyAfterSend.intervalMs);
     }
-    return kTransportBusy;
 }
 
 }  // namespace
@@ -141,9 +147,9 @@ int SendFeatureCommand(plat::HidHandle h, const Framing& f, std::span<std::uint8
 
     SendLock lock(f);
     bus.SetFeature(h, request.data(), request.size());
-    const std::uint64_t sentAt = plat::NowMs();
+    const std::uint64_t sentAtUs = plat::NowUs();
     if (flags & kSendOnly) return kTransportDone;
-    if (f.reply == ReplyRule::TimeBudget) return BudgetedReply(bus, h, f, reply, sentAt, ms);
+    if (f.reply == ReplyRule::TimeBudget) return BudgetedReply(bus, h, f, reply, sentAtUs, ms);
     return CountedReply(bus, h, f, reply, ms, flags);
 }
 

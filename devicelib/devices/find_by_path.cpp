@@ -43,7 +43,7 @@ bool StoredPathContains(const am_wchar (&path)[N], const std::u16string& key) {
 AM_ITEM_DEF* FindByContainer(const std::u16string& containerId) {
     std::u16string id;
     for (AM_ITEM_DEF& rec : Lists().devices)
-        if (LookupContainerId(FieldText(rec.path), id) && id == containerId) return &rec;
+        if (LookupContainerId(PathKey(FieldText(rec.path)), id) && id == containerId) return &rec;
     return nullptr;
 }
 

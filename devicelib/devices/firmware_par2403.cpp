@@ -102,13 +102,13 @@ std::u16string ReceiverQuestion(const AM_FIRMWARE_DEF& fw, const AM_ITEM_DEF& de
 // that status (the reply to the last request) lands in `status`. False when
 // it stays busy or cannot be read.
 bool WaitUntilReady(plat::HidHandle h, Report& status) {
-    const std::uint64_t deadline = plat::NowMs() + kRxReadyBudgetMs;
+    const std::uint64_t deadline = plat::PreciseNowMs() + kRxReadyBudgetMs;
     do {
         // Each read-only request polls the status for up to 200 ms.
         const int result = Send(h, Report{}, status, 0, kReadOnly);
         if (result == kTransportDone) return true;
         if (result != kTransportBusy) return false;
-    } while (plat::NowMs() < deadline);
+    } while (plat::PreciseNowMs() < deadline);
     return false;
 }
 
@@ -275,9 +275,9 @@ int AMLIB_CALL ReceiverFirmwareData(unsigned int uniqueId, const unsigned char* 
         progress.Raise();
         if (ReceiverStart(h.get())) {
             // The time of the transfer itself, not of the erase.
-            const std::uint64_t start = plat::NowMs();
+            const std::uint64_t start = plat::PreciseNowMs();
             done = ReceiverTransfer(h.get(), bytes, fw, progress, restart);
-            progress.Elapsed(plat::NowMs() - start);
+            progress.Elapsed(plat::PreciseNowMs() - start);
         }
     }
     return CloseUpgrade(h, done, progress, [&] {
@@ -333,9 +333,9 @@ int AMLIB_CALL TxFirmwareData(unsigned int uniqueId, const unsigned char* image,
     bool done = false;
     if (h && TxUpdateMode(h.get(), rec.txIndex)) {
         // The time of the transfer itself, not of the transmitter's erase.
-        const std::uint64_t start = plat::NowMs();
+        const std::uint64_t start = plat::PreciseNowMs();
         done = TxTransfer(h.get(), rec.txIndex, bytes, fw, progress);
-        progress.Elapsed(plat::NowMs() - start);
+        progress.Elapsed(plat::PreciseNowMs() - start);
     }
     return CloseUpgrade(h, done, progress, [] { plat::SleepMs(kTxBeforeLockMs); });
 }

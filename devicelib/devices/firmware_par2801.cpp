@@ -220,12 +220,12 @@ int AMLIB_CALL FirmwareData(unsigned int uniqueId, const unsigned char* image, i
         return progress.Final(kStatusRefused, kDeclined);
     }
     EnterUpdateMode(uniqueId, dev, progress);
-    const std::uint64_t start = plat::NowMs();
+    const std::uint64_t start = plat::PreciseNowMs();
     const std::u16string path = FieldText(dev.path);
     if (!Transfer(bytes, path, progress).Run()) {
         return progress.Final(kStatusFailed, kTransferFailed);
     }
-    progress.Elapsed(plat::NowMs() - start);
+    progress.Elapsed(plat::PreciseNowMs() - start);
     plat::SleepMs(kBeforeCloseMs);
     Close(uniqueId, fw);
     plat::SleepMs(kAfterCloseMs);

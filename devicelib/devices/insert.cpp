@@ -45,7 +45,7 @@ ContainerCheck CheckContainer(const DeviceLists& l, const AM_ITEM_DEF& rec) {
 
 bool PathListed(const DeviceLists& l, const AM_ITEM_DEF& rec) {
     for (const AM_ITEM_DEF& listed : l.devices)
-        if (FieldText(listed.path) == FieldText(rec.path)) return true;
+        if (SamePath(FieldText(listed.path), FieldText(rec.path))) return true;
     return false;
 }
 
@@ -110,7 +110,7 @@ InsertOutcome InsertLocked(AM_ITEM_DEF& rec) {
     // still end as one record.
     // A family record takes the place of a generic record of the same
     // interface too: its path being listed is no duplicate then.
-    const bool replacesSamePath = !check.supersededPath.empty() && check.supersededPath == FieldText(rec.path);
+    const bool replacesSamePath = !check.supersededPath.empty() && SamePath(check.supersededPath, FieldText(rec.path));
     bool duplicate = check.duplicate || (PathListed(l, rec) && !replacesSamePath);
     if (IsGeneric(rec) && !duplicate) duplicate = FindByPathLocked(FieldText(rec.path).c_str(), 0) != nullptr;
     if (!duplicate) {

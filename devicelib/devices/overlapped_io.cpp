@@ -28,8 +28,10 @@ std::size_t Transfer(plat::HidHandle h, std::size_t length, std::uint32_t waitMs
     bus.WaitTransfer(t, waitMs);
     std::size_t count = 0;
     plat::TransferState state = bus.PollTransfer(t, &count, &error);
-    const std::uint64_t graceEnd = plat::NowMs() + kOverlappedGraceMs;
-    while (state == plat::TransferState::Pending && count < length && plat::NowMs() < graceEnd) {
+    // Timed with the performance counter: the tick count would make a grace
+    // of 4 ms anything from 0 to 16.
+    const std::uint64_t graceEndUs = plat::NowUs() + std::uint64_t{kOverlappedGraceMs} * 1000;
+    while (state == plat::TransferState::Pending && count < length && plat::NowUs() < graceEndUs) {
         plat::SleepMs(1);
         state = bus.PollTransfer(t, &count, &error);
     }

@@ -16,6 +16,18 @@ inline std::u16string ToLower(std::u16string s) {
     return s;
 }
 
+// Windows compares device paths without regard to case: raw input names a
+// collection "\\?\HID#VID_1A2B&PID_0100&Col02#..." where enumeration lists
+// "\\?\hid#vid_1a2b&pid_0100&col02#...". Paths are equal when their
+// case-folded texts are; PathKey is that text, for maps and sets.
+inline std::u16string PathKey(const std::u16string& path) { return ToLower(path); }
+inline bool SamePath(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+    return true;
+}
+
 // Length of a zero-terminated UTF-16 text, at most `max` characters.
 inline std::size_t BoundedLength(const char16_t* s, std::size_t max) {
     std::size_t n = 0;

@@ -15,12 +15,17 @@ namespace sim {
 
 // ---- time ----
 // On the calling thread only: plat::SleepMs returns at once and moves this
-// thread's plat::NowMs forward by the time asked, so a test runs a
+// thread's clock (plat::NowMs, plat::NowUs) forward by the time asked, so a test runs a
 // transport's polls and budgets without waiting for them. Other threads keep
 // real time.
 void SetFastSleep(bool on);
 // What plat::SleepMs was asked to sleep on this thread since SetFastSleep.
 std::uint64_t SleptMs();
+// On the calling thread only: the system timer ticks every 15.625 ms, as
+// Windows' does by default. plat::NowMs (the tick count) moves in those
+// steps and a plat::SleepMs ends on the first tick at or after its end;
+// plat::NowUs (the performance counter) stays precise.
+void SetCoarseTicks(bool on);
 
 // ---- faults ----
 // On the calling thread only: every call into the simulated platform throws

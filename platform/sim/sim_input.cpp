@@ -57,6 +57,14 @@ void EncodeBlock(plat::RawInputBlock& block) {
     Put32(b, 12, block.wParam);
 }
 
+// The log keeps the newest events only: a fuzz target or a long run injects
+// without end, and no test reads back more than a few hundred.
+void LogInjectedLocked(const plat::InputEvent& e) {
+    std::vector<plat::InputEvent>& log = S().injected;
+    if (log.size() >= kInjectedLogCap) log.erase(log.begin(), log.begin() + kInjectedLogCap / 2);
+    log.push_back(e);
+}
+
 bool Pressed(std::uint8_t vk) { return S().keysDown[vk]; }
 
 bool AltDown() { return Pressed(plat::kVkLMenu) || Pressed(plat::kVkRMenu); }
@@ -117,9 +125,16 @@ constexpr ButtonStep kButtonSteps[] = {
     {plat::kMouseEventXUp, plat::kXButton2, plat::kRawButton5Up, plat::kMsgXButtonUp},
 };
 
+// Where a mouse or key input comes from. Injected input (SendInput) reaches
+// raw input with a null device handle and the hooks with the injected flag;
+// the log of injected input lists only what this process (the library)
+// injected.
+enum class Source { Device, ThisProcess, OtherProgram };
+
 // One mouse input through raw input, the hooks and the cursor. True when no
 // hook swallowed any part of it.
-bool MousePath(plat::RawDeviceHandle device, const plat::MouseInput& in, bool injected) {
+bool MousePath(plat::RawDeviceHandle device, const plat::MouseInput& in, Source source) {
+    const bool injected = source != Source::Device;
     std::vector<plat::MouseHookEvent> events;
     std::vector<plat::MouseHookProc> procs;
     plat::Point target;
@@ -127,7 +142,7 @@ bool MousePath(plat::RawDeviceHandle device, const plat::MouseInput& in, bool in
     {
         std::lock_guard<std::mutex> lock(S().m);
         SimState& s = S();
-        if (injected) s.injected.push_back(plat::InputEvent::Mouse(in));
+        if (source == Source::ThisProcess) LogInjectedLocked(plat::InputEvent::Mouse(in));
 
         plat::RawInputBlock block;
         block.type = plat::RawInputType::Mouse;
@@ -194,15 +209,15 @@ bool MousePath(plat::RawDeviceHandle device, const plat::MouseInput& in, bool in
     return passed;
 }
 
-bool KeyPath(plat::RawDeviceHandle device, const plat::KeyInput& in, bool injected) {
+bool KeyPath(plat::RawDeviceHandle device, const plat::KeyInput& in, Source source) {
+    const bool injected = source != Source::Device;
     plat::KeyHookEvent e;
     std::vector<plat::KeyboardHookProc> procs;
     std::uint8_t vk = 0;
     const bool up = (in.flags & plat::kKeyEventUp) != 0;
     {
         std::lock_guard<std::mutex> lock(S().m);
-        SimState& s = S();
-        if (injected) s.injected.push_back(plat::InputEvent::Key(in));
+        if (source == Source::ThisProcess) LogInjectedLocked(plat::InputEvent::Key(in));
         const bool unicode = (in.flags & plat::kKeyEventUnicode) != 0;
         vk = unicode ? kVkPacket : SidedKey(in);
         const bool isAlt = vk == plat::kVkLMenu || vk == plat::kVkRMenu;
@@ -311,6 +326,11 @@ std::vector<plat::InputEvent> InjectedInput() {
     return S().injected;
 }
 
+void ClearInjectedInput() {
+    std::lock_guard<std::mutex> lock(S().m);
+    S().injected.clear();
+}
+
 plat::RawDeviceHandle AddRawInputDevice(const RawDevice& device) {
     std::lock_guard<std::mutex> lock(S().m);
     RawDevice d = device;
@@ -367,10 +387,14 @@ std::size_t LiveRawInputBlocks() {
 }
 
 bool HardwareMouse(plat::RawDeviceHandle device, const plat::MouseInput& input) {
-    return MousePath(device, input, false);
+    return MousePath(device, input, Source::Device);
 }
 
-bool HardwareKey(plat::RawDeviceHandle device, const plat::KeyInput& input) { return KeyPath(device, input, false); }
+bool HardwareKey(plat::RawDeviceHandle device, const plat::KeyInput& input) {
+    return KeyPath(device, input, Source::Device);
+}
+
+bool OtherProgramMouse(const plat::MouseInput& input) { return MousePath(0, input, Source::OtherProgram); }
 
 }  // namespace sim
 
@@ -418,9 +442,9 @@ bool KeyIsDown(std::uint8_t vk) {
 std::size_t InjectInput(const InputEvent* events, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (events[i].kind == InputEvent::Kind::Mouse)
-            sim::MousePath(0, events[i].mouse, true);
+            sim::MousePath(0, events[i].mouse, sim::Source::ThisProcess);
         else
-            sim::KeyPath(0, events[i].key, true);
+            sim::KeyPath(0, events[i].key, sim::Source::ThisProcess);
     }
     return count;
 }
@@ -434,12 +458,13 @@ RawReadResult ReadRawInput(RawInputHandle handle, std::size_t maxBytes, RawInput
     return RawReadResult::Ok;
 }
 
-bool RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u16string& out) {
+RawNameResult RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u16string& out) {
     std::lock_guard<std::mutex> lock(S().m);
     auto it = S().rawDevices.find(device);
-    if (it == S().rawDevices.end() || it->second.name.size() + 1 > bufferChars) return false;
+    if (it == S().rawDevices.end()) return RawNameResult::Unreadable;  // also the null handle of injected input
+    if (it->second.name.size() + 1 > bufferChars) return RawNameResult::TooLong;
     out = it->second.name;
-    return true;
+    return RawNameResult::Ok;
 }
 
 HookHandle InstallForegroundHook(ForegroundHookProc proc) {

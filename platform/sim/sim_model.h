@@ -89,8 +89,11 @@ plat::MonitorHandle AddMonitor(const plat::Rect& bounds, const plat::Rect& workA
 void RemoveMonitor(plat::MonitorHandle monitor);
 
 // ---- injected input and messages ----
-// Every event the library injected, in order, with its extra information.
+// The events the library injected, in order, with their extra information:
+// the newest kInjectedLogCap / 2 to kInjectedLogCap of them.
+constexpr std::size_t kInjectedLogCap = 1 << 16;
 std::vector<plat::InputEvent> InjectedInput();
+void ClearInjectedInput();
 // Messages sent (not posted) to any window, in order.
 std::vector<LoggedMessage> SentMessages();
 // Posted messages of one window, in order.
@@ -126,5 +129,10 @@ bool WaitUntilIdle(plat::WindowHandle window, unsigned timeoutMs = 5000);
 // swallowed.
 bool HardwareMouse(plat::RawDeviceHandle device, const plat::MouseInput& input);
 bool HardwareKey(plat::RawDeviceHandle device, const plat::KeyInput& input);
+// A mouse event that another program injected with SendInput (remote
+// desktop, an on-screen keyboard, a macro tool): raw input gets it with a
+// null device handle, as Windows delivers it, and the hooks with the injected
+// flag; it is not in InjectedInput, which lists the library's own.
+bool OtherProgramMouse(const plat::MouseInput& input);
 
 }  // namespace sim

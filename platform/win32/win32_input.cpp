@@ -222,14 +222,17 @@ RawReadResult ReadRawInput(RawInputHandle handle, std::size_t maxBytes, RawInput
     return RawReadResult::Ok;
 }
 
-bool RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u16string& out) {
-    if (bufferChars == 0) return false;
+RawNameResult RawInputDeviceName(RawDeviceHandle device, std::size_t bufferChars, std::u16string& out) {
+    if (bufferChars == 0) return RawNameResult::TooLong;
     std::vector<wchar_t> buf(bufferChars, L'\0');
     UINT chars = static_cast<UINT>(bufferChars);
+    SetLastError(ERROR_SUCCESS);
     const UINT r = GetRawInputDeviceInfoW(reinterpret_cast<HANDLE>(device), RIDI_DEVICENAME, buf.data(), &chars);
-    if (r == 0 || r == static_cast<UINT>(-1)) return false;
+    if (r == static_cast<UINT>(-1) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) return RawNameResult::TooLong;
+    // A null handle (injected input) or a device gone since the block came.
+    if (r == 0 || r == static_cast<UINT>(-1)) return RawNameResult::Unreadable;
     out.assign(reinterpret_cast<const char16_t*>(buf.data()));
-    return true;
+    return RawNameResult::Ok;
 }
 
 HookHandle InstallForegroundHook(ForegroundHookProc proc) {

@@ -124,6 +124,20 @@ void KeepModuleLoaded() {
 void SleepMs(std::uint32_t ms) { ::Sleep(ms); }
 std::uint64_t NowMs() { return GetTickCount64(); }
 
+std::uint64_t NowUs() {
+    // The counter's frequency is fixed at boot; the division is split so the
+    // product never overflows.
+    static const std::uint64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<std::uint64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::uint64_t ticks = static_cast<std::uint64_t>(now.QuadPart);
+    return ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency;
+}
+
 struct NamedMutex {
     HANDLE handle;
 };

@@ -66,7 +66,7 @@ Faults& FeatureDevice::PlugInto(VirtualBus& bus, InterfaceSpec spec) {
     return f;
 }
 
-void FeatureDevice::BusyFor(std::uint32_t ms) { busyUntilMs_ = plat::NowMs() + ms; }
+void FeatureDevice::BusyFor(std::uint32_t ms) { busyUntilUs_ = plat::NowUs() + std::uint64_t{ms} * 1000; }
 
 void FeatureDevice::SetStatus(std::vector<std::uint8_t> report) {
     std::lock_guard<std::mutex> lock(m_);
@@ -109,6 +109,9 @@ void FeatureDevice::TakeCommand(std::span<const std::uint8_t> bytes, Received::K
     if (SealsReplyTo(bytes)) Seal(reply);
     status_ = std::move(reply);
     busyLeft_ = busyAfterCommand.load();
+    // Busy for a while after the command, unless the command itself made it busy for longer (an erase).
+    const std::uint64_t after = plat::NowUs() + std::uint64_t{busyMsAfterCommand.load()} * 1000;
+    if (after > busyUntilUs_.load()) busyUntilUs_ = after;
 }
 
 bool FeatureDevice::GetFeature(std::uint8_t* buf, std::size_t len) {
@@ -117,7 +120,7 @@ bool FeatureDevice::GetFeature(std::uint8_t* buf, std::size_t len) {
     statusReads_.fetch_add(1);
     std::memset(buf, 0, len);
     std::memcpy(buf, status_.data(), std::min(len, status_.size()));
-    bool busy = busyForever.load() || plat::NowMs() < busyUntilMs_.load();
+    bool busy = busyForever.load() || plat::NowUs() < busyUntilUs_.load();
     if (!busy && busyLeft_ > 0) busy = (--busyLeft_, true);
     if (!busy) {
         int left = busyReads.load();

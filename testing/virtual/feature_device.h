@@ -69,6 +69,7 @@ public:
     std::atomic<int> busyReads{0};              // the next N status reads answer busy
     std::atomic<bool> busyForever{false};       // every status read answers busy
     std::atomic<int> busyAfterCommand{0};       // each command keeps it busy for N reads
+    std::atomic<std::uint32_t> busyMsAfterCommand{0};  // ...and for N ms (by the reading thread's clock)
     std::atomic<bool> noReply{false};           // commands are taken and logged, never answered
     std::atomic<bool> badReplyChecksum{false};  // replies go out with a wrong checksum byte
     std::atomic<bool> vanishMidCommand{false};  // the device leaves the bus right after the next command
@@ -129,7 +130,7 @@ private:
     std::vector<std::uint8_t> status_;              // what a feature read answers now
     std::deque<std::vector<std::uint8_t>> reads_;   // file-style replies waiting to be read
     int busyLeft_ = 0;
-    std::atomic<std::uint64_t> busyUntilMs_{0};
+    std::atomic<std::uint64_t> busyUntilUs_{0};  // by the platform's microsecond clock
     std::atomic<int> statusReads_{0};
     std::atomic<int> writes_{0};
     Faults* faults_ = nullptr;

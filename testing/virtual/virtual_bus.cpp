@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/platform.h"
+
 namespace vdev {
 
 struct VirtualBus::Device {
@@ -119,6 +121,12 @@ void VirtualBus::RemoveAll() {
     for (auto& d : devices_) d->present.store(false);
     retired_.insert(retired_.end(), devices_.begin(), devices_.end());
     devices_.clear();
+}
+
+void VirtualBus::ForgetRemoved() {
+    std::lock_guard<std::mutex> lock(m_);
+    // A device that an open handle or a transfer still holds stays.
+    std::erase_if(retired_, [](const std::shared_ptr<Device>& d) { return d.use_count() == 1; });
 }
 
 std::shared_ptr<VirtualBus::Device> VirtualBus::Find(const std::u16string& path) {
@@ -362,11 +370,14 @@ void Advance(VirtualTransfer& t) {
 bool VirtualBus::WaitTransfer(plat::HidTransfer* base, std::uint32_t ms) {
     auto* t = dynamic_cast<VirtualTransfer*>(base);
     if (!t) return true;
-    for (std::uint32_t waited = 0;; ++waited) {
+    // The platform's clock and sleep: a thread with fast sleeps (a fuzz
+    // target, a transport test) waits out a pending transfer without real time.
+    const std::uint64_t endUs = plat::NowUs() + std::uint64_t{ms} * 1000;
+    for (;;) {
         Advance(*t);
         if (t->state != plat::TransferState::Pending) return true;
-        if (waited >= ms) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (plat::NowUs() >= endUs) return false;
+        plat::SleepMs(1);
     }
 }
 

@@ -87,6 +87,10 @@ public:
     // Removes it (open handles fail from now on) and delivers the removal.
     bool Unplug(const std::u16string& path);
     void RemoveAll();
+    // Frees the removed devices that no handle holds any more. Their Faults
+    // references die with them: for a caller that keeps none, such as a fuzz
+    // target that fills the bus afresh for every input.
+    void ForgetRemoved();
     Faults* FaultsOf(const std::u16string& path);
     // The capabilities of a present interface (case-insensitive path match).
     std::optional<plat::HidCaps> CapsOf(const std::u16string& path);

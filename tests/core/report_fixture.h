@@ -172,14 +172,16 @@ protected:
         amlib::State().callback.store(nullptr);
         amlib::SetTriggerInputObserverForTests(nullptr);
     }
-    // The usual cast: one device of each family.
-    void ListEveryFamily() {
-        ListDevice(3, kPresenter, 10, 0x21);
-        ListDevice(2, kReceiver, 20, 0x22, {1, 2});
-        ListDevice(8, kGaming, 30, 0x23);
-        ListDevice(1, kKeyboard, 40, 0x24);
-        ListDevice(6, kWireless, 50, 0x25);
-        ListDevice(254, kGeneric, 60, 0x26);
+    // The usual cast: one device of each family, listed under the paths as
+    // raw input names them, or as `listed` spells them.
+    void ListEveryFamily(std::u16string (*listed)(std::u16string) = nullptr) {
+        const auto as = [listed](const std::u16string& path) { return listed ? listed(path) : path; };
+        ListDevice(3, as(kPresenter), 10, 0x21);
+        ListDevice(2, as(kReceiver), 20, 0x22, {1, 2});
+        ListDevice(8, as(kGaming), 30, 0x23);
+        ListDevice(1, as(kKeyboard), 40, 0x24);
+        ListDevice(6, as(kWireless), 50, 0x25);
+        ListDevice(254, as(kGeneric), 60, 0x26);
     }
 };
 

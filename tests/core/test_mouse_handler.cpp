@@ -133,19 +133,34 @@ const HandlerCase kCases[] = {
      {Buttons(plat::kRawLeftDown | plat::kRawRightUp)}, {}},
 };
 
-TEST(MouseHandler, EachCaseInjectsWhatItShould) {
-    const TestMouse mouse = AddMouse(0x21, false);
+void ExpectEachCase(plat::RawDeviceHandle device) {
     for (const HandlerCase& c : kCases) {
         SCOPED_TRACE(c.what);
         Apply(c.set);
         const std::size_t before = sim::InjectedInput().size();
-        for (const plat::RawMouse& m : c.blocks) amlib::HandleRawMouse(MouseBlock(mouse.raw, m));
+        for (const plat::RawMouse& m : c.blocks) amlib::HandleRawMouse(MouseBlock(device, m));
         const auto injected = InjectedSince(before);
         EXPECT_TRUE(Same(injected, c.injected)) << "injected:\n" << Describe(injected) << "expected:\n"
                                                 << Describe(c.injected);
         EXPECT_EQ(amlib::Input().wheelLatch.load(), c.latchAfter);
         EXPECT_EQ(amlib::State().scrollAccumulator.load(), c.stepsAfter);
     }
+}
+
+TEST(MouseHandler, EachCaseInjectsWhatItShould) {
+    const TestMouse mouse = AddMouse(0x21, false);
+    ExpectEachCase(mouse.raw);
+}
+
+// Input that another program injects (remote desktop, on-screen keyboards,
+// macro tools) comes with no device handle, so its name cannot be read. The
+// hook has already swallowed a bound click, and slow-down or a wheel mode
+// the motion or the wheel: the handler must still do every step with it.
+TEST(MouseHandler, InputWithoutADeviceGoesThroughEveryStep) {
+    vdev::Bus();
+    ExpectEachCase(0);
+    ExpectEachCase(0x7777);  // a handle the system no longer knows
+    EXPECT_EQ(vdev::Bus().OpenHandles(), 0);
 }
 
 std::vector<std::pair<int, int>> g_moves;
@@ -163,16 +178,35 @@ TEST(MouseHandler, MotionGoesToTheMoveFunctionOnlyWhileItIsOn) {
     amlib::SetMoveFunctionStep(nullptr);
 }
 
-TEST(MouseHandler, BlocksOfADeviceWithoutAReadableNameAreDropped) {
+TEST(MouseHandler, BlocksOfADeviceWhoseNameDoesNotFitAreDropped) {
     amlib::Input().wheelMode = 1;
     const plat::RawDeviceHandle longName =
         sim::AddRawInputDevice({plat::RawInputType::Mouse, u"\\\\?\\HID#" + std::u16string(994, u'x'), 0, 0});
     const std::size_t before = sim::InjectedInput().size();
-    amlib::HandleRawMouse(MouseBlock(0, Wheel(120)));       // injected by some program: no device
-    amlib::HandleRawMouse(MouseBlock(0x7777, Wheel(120)));  // a handle the system does not know
     amlib::HandleRawMouse(MouseBlock(longName, Wheel(120)));  // 1000 characters do not fit with the end mark
     EXPECT_TRUE(InjectedSince(before).empty());
     EXPECT_EQ(amlib::Input().wheelLatch.load(), 0);
+}
+
+// The whole road on the simulated desktop: another program clicks a bound
+// button; the hook swallows the click, raw input brings it with no device,
+// and the handler gives it back, marked as the library's.
+TEST(MouseHandler, AClickAnotherProgramInjectsStillClicks) {
+    vdev::Bus();
+    AM_SetSimpleMode(3);
+    ASSERT_EQ(AM_InitLib(nullptr, nullptr, 0), 1);
+    const plat::WindowHandle window = sim::WaitForRegisteredWindow(5000);
+    ASSERT_NE(window, 0u);
+    amlib::Triggers().mouseButtonMask = 1;
+    const std::size_t before = sim::InjectedInput().size();
+    plat::MouseInput click;
+    click.flags = plat::kMouseEventLeftDown;
+    EXPECT_FALSE(sim::OtherProgramMouse(click)) << "the hook swallows a bound button";
+    click.flags = plat::kMouseEventLeftUp;
+    EXPECT_FALSE(sim::OtherProgramMouse(click));
+    ASSERT_TRUE(sim::WaitUntilIdle(window));
+    EXPECT_TRUE(Same(InjectedSince(before), {Mouse(0x0002), Mouse(0x0004)})) << Describe(InjectedSince(before));
+    AM_FreeLib();
 }
 
 TEST(MouseHandler, TheKeyboardSideSwitchesSlowDownAndTheMouseSideMoves) {

@@ -31,7 +31,8 @@ protected:
             std::lock_guard<std::mutex> lock(Capture().m);
             Capture().events.clear();
         }
-        ListEveryFamily();
+        // Listed as enumeration spells the paths, named as raw input spells them.
+        ListEveryFamily(amlib::ToLower);
         presenter_ = sim::AddRawInputDevice({plat::RawInputType::Hid, kPresenter, 0xFF18, 0x0001});
         receiver_ = sim::AddRawInputDevice({plat::RawInputType::Hid, kReceiver, 0xFF29, 0x0001});
     }

@@ -32,9 +32,9 @@ AM_ITEM_DEF IdentityOf(std::uint32_t uniqueId) {
     return logic.uniqueId ? logic : DeviceById(uniqueId);
 }
 
-TEST_P(ReportEffects, RaiseExactlyTheirEventsAndTriggerInput) {
-    const ReportCase& c = GetParam();
-    ListEveryFamily();
+// Decodes the case's report, under the path as raw input names it, and
+// checks what it did.
+void ExpectEffects(const ReportCase& c) {
     Decode(c.report, c.path);
 
     EXPECT_EQ(Kinds(), c.events);
@@ -59,6 +59,18 @@ TEST_P(ReportEffects, RaiseExactlyTheirEventsAndTriggerInput) {
         EXPECT_EQ(t.productId, id.productId);
     }
     EXPECT_EQ(amlib::State().scrollAccumulator.load(), c.accumulator);
+}
+
+TEST_P(ReportEffects, RaiseExactlyTheirEventsAndTriggerInput) {
+    ListEveryFamily();
+    ExpectEffects(GetParam());
+}
+
+// On Windows enumeration lists "\\?\hid#vid_248a&pid_8266&mi_01&col02#..."
+// while raw input names the same collection "\\?\HID#VID_248A&...&Col02#...".
+TEST_P(ReportEffects, AlsoWhenEnumerationListedThePathInItsOwnCase) {
+    ListEveryFamily(amlib::ToLower);
+    ExpectEffects(GetParam());
 }
 
 constexpr std::uint8_t kTx1 = 0x20, kTx2 = 0x40;  // slot numbers in the top bits of r[2]

@@ -169,6 +169,28 @@ TEST(DeviceList, RemovingAReceiverRaisesKind2OnceThenKind3PerLogicRecordInListOr
     EXPECT_TRUE(ts::Events().empty());
 }
 
+// The removal notice and the list may spell one interface path in different
+// cases; Windows means the same interface, and so does the list. A second
+// record under the same path in another case is the same interface too.
+TEST(DeviceList, APathInAnotherCaseIsTheSameInterface) {
+    StartLibrary();
+    const vdev::PhysicalDevice dev = Mouse(0x12, u"7&abab", u"{c8}");
+    const std::u16string upper = vdev::RawInputStyle(dev.PathOf(2));
+    vdev::Bus().Add(vdev::VendorCollection(dev, 2));
+    AM_ITEM_DEF first = FamilyRecord(14, upper);
+    ASSERT_EQ(amlib::InsertDevice(first), 10u);
+    AM_ITEM_DEF again = FamilyRecord(14, amlib::ToLower(upper));
+    amlib::InsertDevice(again);
+    EXPECT_EQ(AM_GetDeviceCount(), 1) << "listed twice";
+    ts::ClearEvents();
+
+    ASSERT_TRUE(vdev::Bus().Unplug(dev.PathOf(2)));  // the notice names it in lower case
+    EXPECT_EQ(ts::CountOfKind(AM_EVENT_DEVICE_REMOVED), 1);
+    EXPECT_EQ(ts::CountOfKind(AM_EVENT_LOGIC_REMOVED), 1);
+    EXPECT_EQ(AM_GetDeviceCount(), 0);
+    EXPECT_EQ(AM_GetDeviceLogicCount(), 0);
+}
+
 TEST(DeviceList, PluggedMouseIsListedAndUnpluggedMouseLeaves) {
     StartLibrary();
     const vdev::PhysicalDevice dev = Mouse(5, u"7&ffff", u"{c6}");

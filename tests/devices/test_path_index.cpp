@@ -1,5 +1,6 @@
 // The device list's path index answers exactly what a scan of every record
-// answers: the exact path match of the vendor report decoder, and the
+// answers: the same-path match of the vendor report decoder (without regard
+// to case), and the
 // find-by-path rule (key, container-id fallback, unique id, first match in
 // list order). Each case holds the two side by side.
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ Answers FindByPath(const std::u16string& path, std::uint32_t uniqueId = 0) {
 }
 Answers FindExact(const std::u16string& path) {
     std::lock_guard<std::mutex> lock(Lists().lock);
-    const AM_ITEM_DEF* a = amlib::FindByExactPathLocked(path);
-    const AM_ITEM_DEF* b = amlib::FindByExactPathScanLocked(path);
+    const AM_ITEM_DEF* a = amlib::FindBySamePathLocked(path);
+    const AM_ITEM_DEF* b = amlib::FindBySamePathScanLocked(path);
     return {a ? a->uniqueId : 0, b ? b->uniqueId : 0};
 }
 
@@ -69,7 +70,7 @@ TEST_F(PathIndex, AnswersAsTheScanDoes) {
     List(u"\\\\?\\hid#vid_5555&pid_6666#b&77&0&0000" + kGuid, 70);
     amlib::SetContainerId(u"\\\\?\\hid#vid_3333&pid_4444&mi_00#a&55aa66bb&0&0000" + kGuid, u"{c-1}");
     amlib::SetContainerId(u"\\\\?\\hid#vid_9999&pid_0001&col01#z&00&0&0000" + kGuid, u"{c-1}");
-    // An upper-case stored path never matches the lower-case map keys.
+    // An upper-case stored path finds its container id as a lower-case one does.
     amlib::SetContainerId(u"\\\\?\\hid#vid_046d&pid_c52b&mi_02&col01#8&2f0a11&0&0000" + kGuid, u"{c-2}");
     amlib::SetContainerId(u"\\\\?\\hid#vid_7777&pid_0001#q&11&0&0000" + kGuid, u"{c-2}");
 
@@ -89,7 +90,7 @@ TEST_F(PathIndex, AnswersAsTheScanDoes) {
         {"the container by the part before \"{\"", u"\\\\?\\hid#vid_9999&pid_0001&col01#z&00&0&0000#{other}", 0,
          50},
         {"a container whose only record is stored in upper case",
-         u"\\\\?\\hid#vid_7777&pid_0001#q&11&0&0000" + kGuid, 0, 0},
+         u"\\\\?\\hid#vid_7777&pid_0001#q&11&0&0000" + kGuid, 0, 30},
         {"nothing, with a unique id to fall back on", Collection(u"vid_0000&pid_0000", u"f&ffffffff&0&0000"), 40,
          40},
         {"nothing, with an unknown unique id", Collection(u"vid_0000&pid_0000", u"f&ffffffff&0&0000"), 45, 0},
@@ -106,7 +107,10 @@ TEST_F(PathIndex, AnswersAsTheScanDoes) {
         EXPECT_EQ(e.indexed, e.scanned);
     }
     EXPECT_EQ(FindExact(u"\\\\?\\hid#vid_5555&pid_6666#b&77&0&0000" + kGuid).indexed, 60u);
-    EXPECT_EQ(FindExact(u"\\\\?\\HID#VID_5555&PID_6666#B&77&0&0000" + kGuid).indexed, 0u) << "exact means exact";
+    // Windows compares paths without regard to case: raw input's spelling finds enumeration's.
+    EXPECT_EQ(FindExact(u"\\\\?\\HID#VID_5555&PID_6666#B&77&0&0000" + kGuid).indexed, 60u);
+    EXPECT_EQ(FindExact(u"\\\\?\\hid#vid_046d&pid_c52b&mi_02&col01#8&2f0a11&0&0000" + kGuid).indexed, 30u);
+    EXPECT_EQ(FindExact(u"\\\\?\\hid#vid_5555&pid_6666#b&77&0&0001" + kGuid).indexed, 0u);
 }
 
 TEST_F(PathIndex, FollowsChangesOfTheListAndOfTheContainerMap) {

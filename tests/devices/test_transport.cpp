@@ -210,6 +210,46 @@ TEST(FeatureTransport, FamilyRulesOnTheWire) {
     }
 }
 
+#if !defined(_WIN32)
+// Windows' system timer ticks every 15.625 ms: the tick count moves in those
+// steps and a sleep of 1 ms lasts until the next tick. Whatever the timer's
+// phase when the command goes out, a receiver that answers 5 ms after it is
+// heard within an 8 ms budget, and one that stays busy is not given up
+// before the budget has passed. (How long past the budget the last sleep
+// ends is the timer's business; the thread's clock also runs in real time,
+// so it is not asserted.)
+TEST(FeatureTransport, Par2403KeepsItsBudgetOnWindowsTimer) {
+    constexpr std::uint32_t kBudgetMs = 8;
+    constexpr std::uint64_t kTickUs = 15625;
+    const Family& f = FamilyNamed("PAR2403");
+    SleepCounter fast;
+    for (int run = 0; run < 32; ++run) {
+        const std::uint64_t phaseUs = (run / 2) * 1000u;  // into the tick when the command goes out
+        const bool answers = run % 2 == 0;
+        SCOPED_TRACE("sent " + std::to_string(phaseUs / 1000) + " ms into a tick, the receiver busy " +
+                     (answers ? "for 5 ms" : "for good"));
+        plat::SleepMs(static_cast<std::uint32_t>((phaseUs + kTickUs - plat::NowUs() % kTickUs) % kTickUs / 1000));
+        Rig rig = MakeRig(f.wire, 200 + run);
+        rig.dev->busyMsAfterCommand = answers ? 5 : 0;
+        rig.dev->busyAfterCommand = answers ? 0 : 1000000;
+        std::vector<std::uint8_t> request(f.wire.length, 0), reply(f.wire.length, kFill);
+        request[1] = 0x21;
+        sim::SetCoarseTicks(true);
+        const std::uint64_t start = plat::NowUs();
+        const int result = f.send(rig.handle, request.data(), reply.data(), kBudgetMs, 1);
+        const std::uint64_t took = plat::NowUs() - start;
+        sim::SetCoarseTicks(false);
+        if (answers) {
+            EXPECT_EQ(result, 1);
+        } else {
+            EXPECT_EQ(result, 3);
+            EXPECT_GE(took, kBudgetMs * 1000u) << "gave up before its budget";
+        }
+        rig.Close();
+    }
+}
+#endif
+
 TEST(FeatureTransport, ShortBuffersAndNoHandleDoNoIo) {
     Rig rig = MakeRig(vdev::wire::kPar2403, 1);
     std::vector<std::uint8_t> request(64, 0), reply(65, 0);

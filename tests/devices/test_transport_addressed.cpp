@@ -37,9 +37,9 @@ TEST(OverlappedTransfer, ATransferThatNeverFinishesIsCancelledAfterItsWaitWithTh
         SleepCounter slept;
         EXPECT_EQ(amlib::OverlappedRead(rig.handle, buf), 0u);
         EXPECT_EQ(amlib::LastTransferError(), plat::kHidErrorIoIncomplete);
-        // The wait itself is the bus's; what the library adds is the grace.
+        // The bus's wait (20 ms for a read), then the library's grace.
         if (auto ms = slept.Ms()) {
-            EXPECT_LE(*ms, amlib::kOverlappedGraceMs);
+            EXPECT_LE(*ms, amlib::kOverlappedReadWaitMs + amlib::kOverlappedGraceMs);
         }
         EXPECT_EQ(amlib::OverlappedWrite(rig.handle, buf), 0u);
         EXPECT_EQ(amlib::LastTransferError(), plat::kHidErrorIoIncomplete);

@@ -107,6 +107,24 @@ TEST(InjectedInput, LogKeepsEveryEventWithItsExtraInformation) {
     EXPECT_EQ(log[3].mouse.extraInfo, 0u);
 }
 
+// A fuzz target injects without end: the log keeps the newest events only,
+// and input from another program is never in it.
+TEST(InjectedInput, LogIsBoundedAndListsOnlyTheLibrarysOwn) {
+    EXPECT_TRUE(sim::OtherProgramMouse(Mouse(plat::kMouseEventWheel, 0, 0, 120))) << "no hook swallows it";
+    EXPECT_TRUE(sim::InjectedInput().empty());
+    plat::InputEvent key = Key(0x41, 0);
+    for (std::size_t i = 0; i < sim::kInjectedLogCap + 10; ++i) {
+        key.key.scanCode = static_cast<std::uint16_t>(i);
+        plat::InjectInput(&key, 1);
+    }
+    const auto log = sim::InjectedInput();
+    EXPECT_LE(log.size(), sim::kInjectedLogCap);
+    EXPECT_GE(log.size(), sim::kInjectedLogCap / 2);
+    EXPECT_EQ(log.back().key.scanCode, static_cast<std::uint16_t>(sim::kInjectedLogCap + 9)) << "the newest stays";
+    sim::ClearInjectedInput();
+    EXPECT_TRUE(sim::InjectedInput().empty());
+}
+
 struct MouseCase {
     const char* name;
     friend void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
@@ -449,12 +467,13 @@ TEST(RawInput, DeviceNameNeedsRoomForItsEndMarkAndALiveDevice) {
     const std::u16string name = u"\\\\?\\HID#VID_1&PID_2";
     const plat::RawDeviceHandle device = sim::AddRawInputDevice({plat::RawInputType::Hid, name, 0xFF18, 1});
     std::u16string out;
-    EXPECT_TRUE(plat::RawInputDeviceName(device, name.size() + 1, out));
+    using plat::RawNameResult;
+    EXPECT_EQ(plat::RawInputDeviceName(device, name.size() + 1, out), RawNameResult::Ok);
     EXPECT_EQ(out, name);
-    EXPECT_FALSE(plat::RawInputDeviceName(device, name.size(), out));
+    EXPECT_EQ(plat::RawInputDeviceName(device, name.size(), out), RawNameResult::TooLong);
     sim::RemoveRawInputDevice(device);
-    EXPECT_FALSE(plat::RawInputDeviceName(device, 1000, out));
-    EXPECT_FALSE(plat::RawInputDeviceName(0, 1000, out));
+    EXPECT_EQ(plat::RawInputDeviceName(device, 1000, out), RawNameResult::Unreadable);
+    EXPECT_EQ(plat::RawInputDeviceName(0, 1000, out), RawNameResult::Unreadable) << "injected input has no device";
 }
 
 TEST(RawInput, ReachesTheLibrarysMessageWindow) {

@@ -213,13 +213,16 @@ TEST(Win32Input, RawInputDeviceNamesAndTheirBuffer) {
     ASSERT_NE(count, static_cast<UINT>(-1));
     const auto device = reinterpret_cast<plat::RawDeviceHandle>(list[0].hDevice);
     std::u16string name;
-    ASSERT_TRUE(plat::RawInputDeviceName(device, 1000, name));
+    using plat::RawNameResult;
+    ASSERT_EQ(plat::RawInputDeviceName(device, 1000, name), RawNameResult::Ok);
     ASSERT_GT(name.size(), 4u);
     EXPECT_EQ(name.substr(0, 4), u"\\\\?\\");
     std::u16string small;
-    EXPECT_FALSE(plat::RawInputDeviceName(device, name.size(), small)) << "no room for the end mark";
-    EXPECT_TRUE(plat::RawInputDeviceName(device, name.size() + 1, small));
+    EXPECT_EQ(plat::RawInputDeviceName(device, name.size(), small), RawNameResult::TooLong) << "no room for the end mark";
+    EXPECT_EQ(plat::RawInputDeviceName(device, name.size() + 1, small), RawNameResult::Ok);
     EXPECT_EQ(small, name);
+    // Input injected with SendInput comes with a null device handle.
+    EXPECT_EQ(plat::RawInputDeviceName(0, 1000, small), RawNameResult::Unreadable);
 }
 
 }  // namespace
