@@ -121,9 +121,8 @@ TEST(Lifecycle, FreeLibRightAfterInitEndsTheWindowThread) {
     EXPECT_FALSE(BroadcastReached(window));
 }
 
-// The stop meets the window thread after the thread published its window
-// and before it read the stop request (held in its raw-input registration):
-// the thread must see the stop, or the stop must reach its loop.
+// The stop meets the window thread while it registers its window (held in
+// the raw-input registration, before its loop): the stop must reach the loop.
 TEST(Lifecycle, FreeLibWhileTheWindowThreadRegistersEndsIt) {
     sim::CloseGate(sim::GatePoint::RawInputRegistration);
     ASSERT_EQ(AM_InitLib(ts::RecordEvent, nullptr, 0), 1);
