@@ -109,8 +109,12 @@ void CatchUpAfterPass(const std::vector<std::u16string>& walked) {
     {
         DeviceLists& l = Lists();
         std::lock_guard<std::mutex> lock(l.lock);
-        for (const AM_ITEM_DEF& rec : l.devices)
-            if (!contains(present, ToLower(FieldText(rec.path)))) gone.push_back(FieldText(rec.path));
+        for (const AM_ITEM_DEF& rec : l.devices) {
+            // Only what the pass found can have left during it; a record
+            // listed some other way is not this catch-up's to judge.
+            const std::u16string path = ToLower(FieldText(rec.path));
+            if (contains(walked, path) && !contains(present, path)) gone.push_back(FieldText(rec.path));
+        }
     }
     for (const std::u16string& path : gone) RemoveByPath(path, true);
 }

@@ -17,8 +17,8 @@ int RunEnumerationPass(std::vector<std::u16string>* walked = nullptr);
 
 // For a pass that ran before anyone listened for device changes: whatever
 // changed since then counts now. An interface present now that the pass did
-// not walk is identified as an arrival; a listed device whose interface is
-// gone now is removed.
+// not walk is identified as an arrival; a listed device that the pass walked
+// and whose interface is gone now is removed.
 void CatchUpAfterPass(const std::vector<std::u16string>& walked);
 
 // Runs a pass on a new thread when a client callback is set, else here.
