@@ -1,6 +1,8 @@
 #include "devicelib/devices/device_list.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -101,6 +103,77 @@ int DeviceCount() {
     return static_cast<int>(l.devices.size());
 }
 
+namespace {
+
+// The event turns of each path (lower case): `next` is the ticket the next
+// change takes, `served` counts the turns done; an entry leaves the map once
+// every turn it handed out is done. Nothing is taken under g_turnLock and the
+// client is never called with it held.
+struct PathTurns {
+    std::uint64_t next = 0;
+    std::uint64_t served = 0;
+};
+std::mutex g_turnLock;
+std::condition_variable g_turnDone;
+std::map<std::u16string, PathTurns> g_turns;  // guarded by g_turnLock
+int g_turnsWaiting = 0;                      // guarded by g_turnLock
+
+}  // namespace
+
+ListEventTurn ListEventTurn::TakeLocked(const std::u16string& path) {
+    std::u16string key = PathKey(path);  // one device, whichever spelling names it
+    std::lock_guard<std::mutex> lock(g_turnLock);
+    const std::uint64_t ticket = g_turns[key].next++;
+    return ListEventTurn(std::move(key), ticket);
+}
+
+ListEventTurn::ListEventTurn(ListEventTurn&& other) noexcept
+    : key_(std::move(other.key_)), ticket_(other.ticket_), held_(other.held_), waited_(other.waited_) {
+    other.held_ = false;
+}
+
+ListEventTurn& ListEventTurn::operator=(ListEventTurn&& other) noexcept {
+    if (this != &other) {
+        if (held_) Done();
+        key_ = std::move(other.key_);
+        ticket_ = other.ticket_;
+        held_ = other.held_;
+        waited_ = other.waited_;
+        other.held_ = false;
+    }
+    return *this;
+}
+
+ListEventTurn::~ListEventTurn() {
+    if (held_) Done();
+}
+
+void ListEventTurn::Wait() {
+    if (!held_ || waited_) return;
+    std::unique_lock<std::mutex> lock(g_turnLock);
+    ++g_turnsWaiting;
+    g_turnDone.wait(lock, [&] { return g_turns[key_].served == ticket_; });
+    --g_turnsWaiting;
+    waited_ = true;
+}
+
+void ListEventTurn::Done() {
+    if (!held_) return;
+    Wait();
+    {
+        std::lock_guard<std::mutex> lock(g_turnLock);
+        auto it = g_turns.find(key_);
+        if (++it->second.served == it->second.next) g_turns.erase(it);
+        held_ = false;
+    }
+    g_turnDone.notify_all();
+}
+
+int ListEventTurnsWaitingForTests() {
+    std::lock_guard<std::mutex> lock(g_turnLock);
+    return g_turnsWaiting;
+}
+
 RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic) {
     DeviceLists& l = Lists();
     RemovedRecords out;
@@ -123,6 +196,7 @@ RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic) {
             }
         }
     }
+    if (out.hasDevice || !out.logic.empty()) out.turn = ListEventTurn::TakeLocked(path);
     // The removed device's copy must not point at freed memory.
     out.device.bufferA = out.device.bufferB = out.device.scratch = nullptr;
     for (AM_ITEM_DEF& rec : out.logic) {
@@ -133,12 +207,14 @@ RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic) {
 }
 
 void RemovedRecords::RaiseEventsAndFree() {
+    turn.Wait();
     if (hasDevice) RaiseEvent(AM_EVENT_DEVICE_REMOVED, &device);
     for (AM_ITEM_DEF& rec : logic) {
         RaiseEvent(AM_EVENT_LOGIC_REMOVED, &rec);
         FreeLogicBuffers(rec);
     }
     logic.clear();
+    turn.Done();
 }
 
 void RemoveByPath(const std::u16string& path, bool alsoLogic) {

@@ -98,6 +98,40 @@ bool PathLookupKey(const std::u16string& lowerPath, std::u16string& key);
 AM_ITEM_DEF* FindByPathScanLocked(const char16_t* path, std::uint32_t uniqueId);
 AM_ITEM_DEF* FindBySamePathScanLocked(const std::u16string& path);
 
+// The events of a device's insertion and removal reach the client in the
+// order its records changed, though they are raised after the device list
+// lock is released: whoever changes the records of a path takes a turn for
+// that path under the lock (TakeLocked) and raises its events in its turn
+// (Wait, then Done). A device removed while its insertion is still raising
+// "added" is reported "removed" after it, never before. Turns are per path,
+// so a removal waits only behind a change of the same device. A turn waits
+// on a condition, never as a lock held across the client's callback; an
+// unfinished turn finishes when it is destroyed, so a later one never waits
+// for ever.
+class ListEventTurn {
+public:
+    ListEventTurn() = default;
+    ListEventTurn(ListEventTurn&& other) noexcept;
+    ListEventTurn& operator=(ListEventTurn&& other) noexcept;
+    ListEventTurn(const ListEventTurn&) = delete;
+    ListEventTurn& operator=(const ListEventTurn&) = delete;
+    ~ListEventTurn();
+    // The caller holds the device list lock.
+    static ListEventTurn TakeLocked(const std::u16string& path);
+    void Wait();  // until every earlier turn of the path is done
+    void Done();
+
+private:
+    ListEventTurn(std::u16string key, std::uint64_t ticket) : key_(std::move(key)), ticket_(ticket), held_(true) {}
+    std::u16string key_;
+    std::uint64_t ticket_ = 0;
+    bool held_ = false;
+    bool waited_ = false;
+};
+// Threads now waiting for their turn, for tests that must know a change is
+// holding its events back.
+int ListEventTurnsWaitingForTests();
+
 // Erases the device with this path (without regard to case) and, with
 // alsoLogic, every logic record with it; raises kind 2 and then kind 3 per logic record, in list
 // order, once no lock is held. RemoveByPathLocked is for a caller that holds
@@ -107,6 +141,7 @@ struct RemovedRecords {
     bool hasDevice = false;
     AM_ITEM_DEF device{};
     std::vector<AM_ITEM_DEF> logic;
+    ListEventTurn turn;  // taken when something was removed
     void RaiseEventsAndFree();
 };
 RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic);

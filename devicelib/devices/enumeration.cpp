@@ -1,5 +1,6 @@
 #include "devicelib/devices/enumeration.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "devicelib/devices/container_ids.h"
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/identification.h"
+#include "devicelib/util/text.h"
 #include "platform/hidbus.h"
 #include "platform/platform.h"
 
@@ -53,7 +55,7 @@ void StartIdentification(const std::shared_ptr<PassThreads>& threads, std::u16st
 
 }  // namespace
 
-int RunEnumerationPass() {
+int RunEnumerationPass(std::vector<std::u16string>* walked) {
     LibraryState& s = State();
     {
         std::lock_guard<std::recursive_mutex> passLock(s.enumerationLock);
@@ -61,6 +63,8 @@ int RunEnumerationPass() {
 
         std::vector<plat::HidInterface> interfaces;
         plat::ActiveHidBus().EnumerateInterfaces(interfaces);
+        if (walked)
+            for (const plat::HidInterface& itf : interfaces) walked->push_back(ToLower(itf.path));
 
         auto threads = std::make_shared<PassThreads>();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdentificationBudgetMs);
@@ -86,6 +90,33 @@ void StartEnumeration() {
         plat::RunDetached([] { RunEnumerationPass(); });
     else
         RunEnumerationPass();
+}
+
+void CatchUpAfterPass(const std::vector<std::u16string>& walked) {
+    std::vector<plat::HidInterface> interfaces;
+    plat::ActiveHidBus().EnumerateInterfaces(interfaces);
+    std::vector<std::u16string> present;
+    for (const plat::HidInterface& itf : interfaces) present.push_back(ToLower(itf.path));
+    auto contains = [](const std::vector<std::u16string>& paths, const std::u16string& path) {
+        return std::find(paths.begin(), paths.end(), path) != paths.end();
+    };
+    for (const std::u16string& path : present) {
+        if (contains(walked, path)) continue;
+        RecordContainerId(path);
+        StartIdentificationThread(path);
+    }
+    std::vector<std::u16string> gone;
+    {
+        DeviceLists& l = Lists();
+        std::lock_guard<std::mutex> lock(l.lock);
+        for (const AM_ITEM_DEF& rec : l.devices) {
+            // Only what the pass found can have left during it; a record
+            // listed some other way is not this catch-up's to judge.
+            const std::u16string path = ToLower(FieldText(rec.path));
+            if (contains(walked, path) && !contains(present, path)) gone.push_back(FieldText(rec.path));
+        }
+    }
+    for (const std::u16string& path : gone) RemoveByPath(path, true);
 }
 
 void StartIdentificationThread(const std::u16string& path) {

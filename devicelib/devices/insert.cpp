@@ -1,6 +1,8 @@
 #include "devicelib/devices/insert.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,10 @@ struct InsertOutcome {
     bool appended = false;
     std::vector<AM_ITEM_DEF> logic;  // copies for event 1
     RemovedRecords superseded;
+    ListEventTurn turn;  // the appended device's turn for events 0 and 1
 };
+
+std::atomic<void (*)(const AM_ITEM_DEF&)> g_listedObserver{nullptr};
 
 InsertOutcome InsertLocked(AM_ITEM_DEF& rec) {
     DeviceLists& l = Lists();
@@ -121,12 +126,18 @@ InsertOutcome InsertLocked(AM_ITEM_DEF& rec) {
         out.appended = true;
     }
     if (!check.supersededPath.empty()) out.superseded = RemoveByPathLocked(check.supersededPath, true);
-    if (out.appended) out.logic = AppendLogicRecords(l, rec);
+    if (out.appended) {
+        out.logic = AppendLogicRecords(l, rec);
+        out.turn = ListEventTurn::TakeLocked(FieldText(rec.path));
+    }
     return out;
 }
 
 // Tells the device (and each paired transmitter) which buttons bindings of
-// its model use; with none and a filter list, clears its mask.
+// its model use; with none and a filter list, clears its mask. Called with the
+// reprogramming lock held and the bindings read under it, after the device
+// was listed: a registration either ran before and is in the bindings, or
+// runs after and finds the device in the list.
 void SendButtonMasks(const AM_ITEM_DEF& rec, const std::vector<TriggerBinding>& merged) {
     if (State().windowThreadMode.load(std::memory_order_relaxed) & kModeNoButtonMaskAtInsert) return;
     AM_OP_BUTTON_MASK op = rec.ops.buttonMask;
@@ -159,17 +170,28 @@ void RaiseInsertEvents(AM_ITEM_DEF& rec, std::vector<AM_ITEM_DEF>& logic) {
 
 }  // namespace
 
+void SetListedObserverForTests(void (*observer)(const AM_ITEM_DEF& rec)) { g_listedObserver.store(observer); }
+
 std::uint32_t InsertDevice(AM_ITEM_DEF& rec) {
     if (!IsGeneric(rec)) plat::SleepMs(kInsertPauseMs);
-    const std::vector<TriggerBinding> merged = MergedBindingsForInsert();
     InsertOutcome out = InsertLocked(rec);
     out.superseded.RaiseEventsAndFree();
     if (!out.appended) {
+        MergedBindingsForInsert();  // still adds the bindings' mouse buttons to the combined mask
         FreeDeviceBuffers(rec);
         return rec.uniqueId;
     }
-    SendButtonMasks(rec, merged);
+    if (auto observer = g_listedObserver.load()) observer(rec);
+    {
+        // The bindings are read only now that the device is listed, and under
+        // the lock that registration holds from its table change until its
+        // devices are reprogrammed: one of the two always sees the other.
+        std::lock_guard<std::mutex> one(ReprogrammingLock());
+        SendButtonMasks(rec, MergedBindingsForInsert());
+    }
+    out.turn.Wait();
     RaiseInsertEvents(rec, out.logic);
+    out.turn.Done();
     return rec.uniqueId;
 }
 

@@ -15,6 +15,11 @@ namespace amlib {
 // are freed and its pointers cleared.
 std::uint32_t InsertDevice(AM_ITEM_DEF& rec);
 
+// Called by every insertion that listed its device, on the inserting thread,
+// once the device is in the list and before the bindings are read for its
+// button masks, with no lock held. Null: none.
+void SetListedObserverForTests(void (*observer)(const AM_ITEM_DEF& rec));
+
 // The logic record of a listed device's slot (0: the device itself): a copy
 // with txIndex and unique id set and, for a transmitter, its model code, its
 // own operations and two new zero-filled buffers that it owns.

@@ -26,6 +26,11 @@ TriggerTable& Triggers() {
     return table;
 }
 
+std::mutex& ReprogrammingLock() {
+    static std::mutex* m = new std::mutex;  // outlives static destruction, like the table
+    return *m;
+}
+
 std::vector<TriggerBinding> MergedBindingsForInsert() {
     TriggerTable& t = Triggers();
     std::vector<TriggerBinding> merged;

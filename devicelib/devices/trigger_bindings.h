@@ -46,6 +46,13 @@ struct TriggerTable {
 
 TriggerTable& Triggers();
 
+// One registration, removal or insertion's button-mask sending at a time:
+// held from a registration's table change until its devices are reprogrammed,
+// and by an insertion while it reads the bindings and sends its masks. Taken
+// before the trigger lock and before the device list lock; device operations
+// are called under it.
+std::mutex& ReprogrammingLock();
+
 // Under the trigger lock: one binding per model with the OR of its device
 // button masks (bindings without device buttons left out), and every
 // binding's mouse mask added to the combined mask.

@@ -7,7 +7,10 @@
 // the device operations run with neither held (they look their device up by
 // unique id and take the device list lock themselves). One registration or
 // removal runs at a time (the reprogramming lock, taken first), so two
-// clients' calls cannot leave a device with the older of two masks.
+// clients' calls cannot leave a device with the older of two masks; an
+// insertion sends its masks under the same lock, after its device is listed,
+// so a registration and an insertion at the same moment always see each
+// other.
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -21,11 +24,6 @@
 namespace {
 
 using amlib::TriggerModel;
-
-std::mutex& ReprogrammingLock() {
-    static std::mutex* m = new std::mutex;  // outlives static destruction, like the table
-    return *m;
-}
 
 // Press keys that stand for a device setting rather than a key: while a
 // binding of the model with one of them has an action other than "report",
@@ -180,7 +178,7 @@ void Reprogram(const TriggerModel& model, const ModelSettings& s, bool clearFirs
 // cleared before, as a removal needs).
 template <typename Change>
 void ChangeModel(AM_TRIGGER_DEF binding, bool clearFirst, Change change) {
-    std::lock_guard<std::mutex> one(ReprogrammingLock());
+    std::lock_guard<std::mutex> one(amlib::ReprogrammingLock());
     amlib::TriggerTable& t = amlib::Triggers();
     SwapSideButtons(binding);
     const TriggerModel model = amlib::ModelOf(binding);

@@ -65,7 +65,18 @@ bool DeliverDeviceInterfaceChange(plat::WindowHandle window, std::uint32_t event
 // Sends any WM_DEVICECHANGE with a raw broadcast record (size in its first bytes).
 bool DeliverDeviceChangeRecord(plat::WindowHandle window, std::uint32_t event, std::vector<std::uint8_t> record,
                                unsigned timeoutMs = 5000);
-bool DeliverPowerBroadcast(plat::WindowHandle window, std::uint32_t pbt, unsigned timeoutMs = 5000);
+// Sends WM_POWERBROADCAST to every top-level window of the process, as the
+// system broadcasts it, and waits until each window's thread has handled it or
+// the time-out passed. The windows that handled it.
+std::vector<plat::WindowHandle> BroadcastPower(std::uint32_t pbt, unsigned timeoutMs = 5000);
+// Every window timer set so far, in order (a timer may have fired and been
+// killed since).
+struct TimerSet {
+    plat::WindowHandle window = 0;
+    std::uint32_t id = 0;
+    std::uint32_t ms = 0;
+};
+std::vector<TimerSet> TimersSet();
 // Waits until the library's message window has tried to register for raw input.
 plat::WindowHandle WaitForRegisteredWindow(unsigned timeoutMs);
 
@@ -78,6 +89,19 @@ struct RawInputRegistration {
 std::vector<RawInputRegistration> RawInputRegistrations();
 void FailRawInputRegistration(bool fail);
 std::vector<plat::WindowHandle> HidNotificationTargets();
+
+// ---- gates ----
+// A gate holds every thread that reaches its point until the test opens it
+// again: the way to stop a library thread at the wrong moment, let another
+// thread run, then let the first go on.
+enum class GatePoint {
+    RawInputRegistration,  // on entry to plat::RegisterRawInput, before anything is registered
+    kCount
+};
+void CloseGate(GatePoint point);
+void OpenGate(GatePoint point);
+// Waits until at least `count` threads are held at the point; false on time-out.
+bool WaitUntilHeld(GatePoint point, int count = 1, unsigned timeoutMs = 5000);
 
 // ---- message boxes ----
 std::vector<std::u16string> ErrorBoxes();

@@ -248,7 +248,7 @@ bool WaitUntilIdle(plat::WindowHandle window, unsigned timeoutMs) {
     std::unique_lock<std::mutex> lock(S().m);
     return S().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         const SimWindow* w = Find(window);
-        return !w || (w->posted.empty() && w->sent.empty() && !w->taken && w->dispatching == 0);
+        return !w || (w->posted.empty() && w->input.empty() && w->sent.empty() && !w->taken && w->dispatching == 0);
     });
 }
 

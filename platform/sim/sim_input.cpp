@@ -305,7 +305,7 @@ plat::WindowHandle PostRawBlockLocked(plat::RawInputBlock block, std::uint16_t u
     s.nextRawBlock += 4;
     s.rawBlocks[handle] = std::move(block);
     const plat::WindowMessage msg{target, plat::kMsgInput, s.rawBlocks[handle].wParam, handle};
-    win->second.posted.push_back(msg);
+    win->second.input.push_back(msg);
     s.posted.push_back({msg.window, msg.message, msg.wParam, msg.lParam});
     s.cv.notify_all();
     return target;

@@ -27,10 +27,17 @@ struct NamedMutex {
 };
 
 namespace {
+// The namespace before the first backslash ("Local", "Global") is resolved
+// without regard to case, as Windows resolves it: "Local\\x" and "LOCAL\\x" name
+// one mutex. The name after it keeps its case: mutex names compare with case.
 std::string LockFilePath(const char16_t* name) {
     std::string file = "trellisk-";
-    for (const char16_t* p = name; p && *p; ++p) {
-        const char16_t c = *p;
+    const std::u16string text = name ? name : u"";
+    const std::size_t namespaceEnd = text.find(u'\\');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (namespaceEnd != std::u16string::npos && i < namespaceEnd && c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
         const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
         file.push_back(plain ? static_cast<char>(c) : '-');
     }

@@ -31,6 +31,16 @@ struct SentMessage {
     std::intptr_t result = 0;
 };
 
+// A registered window class: the name as it was registered, and its procedure.
+struct SimClass {
+    std::u16string name;
+    plat::WindowProc proc = nullptr;
+};
+
+// Windows compares window class names and named-object names without regard
+// to case: "Window" and "WINDOW" name one class.
+std::u16string FoldCase(std::u16string s);
+
 struct SimWindow {
     std::u16string className;
     std::u16string title;
@@ -56,6 +66,9 @@ struct SimWindow {
     // (a loop may drop a message without dispatching it).
     bool taken = false;
     std::deque<plat::WindowMessage> posted;
+    // Input messages (kMsgInput): the system hands them out only once no
+    // posted message is waiting.
+    std::deque<plat::WindowMessage> input;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::map<std::uint32_t, SimTimer> timers;
     std::vector<LoggedMessage> dispatched;
@@ -65,13 +78,16 @@ struct SimState {
     std::mutex m;
     std::condition_variable cv;  // any change a waiting thread may care about
     std::optional<std::u16string> windowsBuild = u"19045";
-    std::map<std::u16string, plat::WindowProc> classes;
+    std::map<std::u16string, SimClass> classes;  // by FoldCase of the name
     std::map<plat::WindowHandle, SimWindow> windows;
     plat::WindowHandle nextWindow = 0x10010;
     std::vector<LoggedMessage> posted;
+    std::vector<TimerSet> timersSet;
     std::vector<RawInputRegistration> rawInput;
     bool failRawInput = false;
     std::vector<plat::WindowHandle> notificationTargets;
+    bool gateClosed[static_cast<int>(GatePoint::kCount)] = {};
+    int gateHeld[static_cast<int>(GatePoint::kCount)] = {};
     std::vector<std::u16string> errorBoxes;
     HookCounts hooks;
     std::map<plat::HookHandle, int> liveHooks;  // handle -> kind (0 fg, 1 mouse, 2 keyboard)
@@ -125,5 +141,9 @@ plat::WindowHandle NewWindowLocked(const char16_t* className, const char16_t* ti
                                    std::uint32_t style, std::uint32_t exStyle);
 
 SimState& S();
+
+// Holds the calling thread while the gate of `point` is closed; the caller
+// holds S().m through `lock`.
+void PassGateLocked(std::unique_lock<std::mutex>& lock, GatePoint point);
 
 }  // namespace sim

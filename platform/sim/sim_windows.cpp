@@ -23,6 +23,12 @@ SimState& S() {
     return state;
 }
 
+std::u16string FoldCase(std::u16string s) {
+    for (char16_t& c : s)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return s;
+}
+
 namespace {
 
 constexpr std::uint32_t kOverlappedWindow = 0x00CF0000;
@@ -86,8 +92,9 @@ void SetWindowsBuild(std::optional<std::u16string> build) {
 
 plat::WindowHandle FindWindowByClass(const std::u16string& className) {
     std::lock_guard<std::mutex> lock(S().m);
+    const std::u16string key = FoldCase(className);
     for (auto& [h, w] : S().windows)
-        if (w.className == className) return h;
+        if (FoldCase(w.className) == key) return h;
     return 0;
 }
 
@@ -95,9 +102,10 @@ plat::WindowHandle WaitForWindowOfClass(const std::u16string& className, unsigne
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(S().m);
     plat::WindowHandle found = 0;
+    const std::u16string key = FoldCase(className);
     S().cv.wait_until(lock, deadline, [&] {
         for (auto& [h, w] : S().windows)
-            if (w.className == className) found = h;
+            if (FoldCase(w.className) == key) found = h;
         return found != 0;
     });
     return found;
@@ -156,8 +164,33 @@ bool DeliverDeviceInterfaceChange(plat::WindowHandle window, std::uint32_t event
     return DeliverDeviceChangeRecord(window, event, std::move(rec), timeoutMs);
 }
 
-bool DeliverPowerBroadcast(plat::WindowHandle window, std::uint32_t pbt, unsigned timeoutMs) {
-    return SendAndWait(window, {window, plat::kMsgPowerBroadcast, pbt, 0}, {}, timeoutMs);
+std::vector<plat::WindowHandle> BroadcastPower(std::uint32_t pbt, unsigned timeoutMs) {
+    // Sent to every top-level window at once, then waited for together, so a
+    // window whose thread no longer pumps costs one time-out, not one each.
+    SimState& s = S();
+    std::vector<std::pair<plat::WindowHandle, std::shared_ptr<SentMessage>>> sends;
+    std::unique_lock<std::mutex> lock(s.m);
+    for (auto& [h, w] : s.windows) {
+        if (w.parent != 0 || !w.proc) continue;  // other applications' windows answer nothing we read
+        auto sent = std::make_shared<SentMessage>();
+        sent->msg = {h, plat::kMsgPowerBroadcast, pbt, 0};
+        w.sent.push_back(sent);
+        sends.emplace_back(h, sent);
+    }
+    s.cv.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    s.cv.wait_until(lock, deadline, [&] {
+        return std::all_of(sends.begin(), sends.end(), [](const auto& e) { return e.second->done; });
+    });
+    std::vector<plat::WindowHandle> handled;
+    for (const auto& [h, sent] : sends)
+        if (sent->done) handled.push_back(h);
+    return handled;
+}
+
+std::vector<TimerSet> TimersSet() {
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().timersSet;
 }
 
 plat::WindowHandle WaitForRegisteredWindow(unsigned timeoutMs) {
@@ -170,6 +203,35 @@ plat::WindowHandle WaitForRegisteredWindow(unsigned timeoutMs) {
 std::vector<RawInputRegistration> RawInputRegistrations() {
     std::lock_guard<std::mutex> lock(S().m);
     return S().rawInput;
+}
+
+void PassGateLocked(std::unique_lock<std::mutex>& lock, GatePoint point) {
+    SimState& s = S();
+    const int i = static_cast<int>(point);
+    if (!s.gateClosed[i]) return;
+    ++s.gateHeld[i];
+    s.cv.notify_all();
+    s.cv.wait(lock, [&] { return !s.gateClosed[i]; });
+    --s.gateHeld[i];
+}
+
+void CloseGate(GatePoint point) {
+    std::lock_guard<std::mutex> lock(S().m);
+    S().gateClosed[static_cast<int>(point)] = true;
+}
+
+void OpenGate(GatePoint point) {
+    {
+        std::lock_guard<std::mutex> lock(S().m);
+        S().gateClosed[static_cast<int>(point)] = false;
+    }
+    S().cv.notify_all();
+}
+
+bool WaitUntilHeld(GatePoint point, int count, unsigned timeoutMs) {
+    std::unique_lock<std::mutex> lock(S().m);
+    return S().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return S().gateHeld[static_cast<int>(point)] >= count; });
 }
 
 void FailRawInputRegistration(bool fail) {
@@ -208,14 +270,14 @@ namespace sim {
 
 plat::WindowHandle NewWindowLocked(const char16_t* className, const char16_t* title, const plat::Rect& r,
                                    std::uint32_t style, std::uint32_t exStyle) {
-    auto cls = S().classes.find(className);
+    auto cls = S().classes.find(FoldCase(className));
     if (cls == S().classes.end()) return 0;
     const plat::WindowHandle h = S().nextWindow;
     S().nextWindow += 4;
     SimWindow& w = S().windows[h];
-    w.className = className;
+    w.className = cls->second.name;  // the class keeps the spelling it was registered with
     w.title = title;
-    w.proc = cls->second;
+    w.proc = cls->second.proc;
     w.x = r.left, w.y = r.top, w.width = r.Width(), w.height = r.Height();
     w.style = style;
     w.exStyle = exStyle;
@@ -241,7 +303,7 @@ bool ReadWindowsBuild(std::u16string& out) {
 
 bool RegisterWindowClass(const char16_t* className, WindowProc proc) {
     std::lock_guard<std::mutex> lock(S().m);
-    return S().classes.emplace(className, proc).second;
+    return S().classes.emplace(sim::FoldCase(className), sim::SimClass{className, proc}).second;
 }
 
 WindowHandle CreateHiddenWindow(const char16_t* className, const char16_t* title, int x, int y, int width,
@@ -264,20 +326,31 @@ bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
         auto it = s.windows.find(window);
         if (it == s.windows.end()) return false;
         sim::SimWindow& w = it->second;
-        // Sent messages are handled inside the get, as the system does.
-        if (!w.sent.empty()) {
-            auto sent = w.sent.front();
-            w.sent.pop_front();
-            WindowProc proc = w.proc;
-            w.dispatched.push_back({window, sent->msg.message, sent->msg.wParam, sent->msg.lParam});
-            ++w.dispatching;
+        // Sent messages are handled inside the get, as the system does, for
+        // every window of the thread, not only the one asked for.
+        plat::WindowHandle target = window;
+        if (w.sent.empty()) {
+            target = 0;
+            for (auto& [h, other] : s.windows)
+                if (other.threadId == w.threadId && !other.sent.empty()) {
+                    target = h;
+                    break;
+                }
+        }
+        if (target) {
+            sim::SimWindow& t = s.windows[target];
+            auto sent = t.sent.front();
+            t.sent.pop_front();
+            WindowProc proc = t.proc;
+            t.dispatched.push_back({target, sent->msg.message, sent->msg.wParam, sent->msg.lParam});
+            ++t.dispatching;
             lock.unlock();
             const std::intptr_t result =
-                proc ? proc(window, sent->msg.message, sent->msg.wParam, sent->msg.lParam) : 0;
+                proc ? proc(target, sent->msg.message, sent->msg.wParam, sent->msg.lParam) : 0;
             lock.lock();
             sent->result = result;
             sent->done = true;
-            if (auto again = s.windows.find(window); again != s.windows.end()) --again->second.dispatching;
+            if (auto again = s.windows.find(target); again != s.windows.end()) --again->second.dispatching;
             s.cv.notify_all();
             continue;
         }
@@ -285,6 +358,13 @@ bool GetWindowMessage(WindowHandle window, WindowMessage& out) {
             out = w.posted.front();
             w.posted.pop_front();
             if (out.message == kMsgQuit) return false;
+            w.taken = true;
+            return true;
+        }
+        // Input comes after every posted message that waits, before timers.
+        if (!w.input.empty()) {
+            out = w.input.front();
+            w.input.pop_front();
             w.taken = true;
             return true;
         }
@@ -343,6 +423,7 @@ void SetWindowTimer(WindowHandle window, std::uint32_t id, std::uint32_t ms, Tim
     auto it = S().windows.find(window);
     if (it == S().windows.end()) return;
     it->second.timers[id] = {ms, NowMs() + ms, proc};
+    S().timersSet.push_back({window, id, ms});
     S().cv.notify_all();
 }
 
@@ -353,7 +434,8 @@ void KillWindowTimer(WindowHandle window, std::uint32_t id) {
 }
 
 bool RegisterRawInput(const RawInputUsage* entries, int count, WindowHandle target) {
-    std::lock_guard<std::mutex> lock(S().m);
+    std::unique_lock<std::mutex> lock(S().m);
+    sim::PassGateLocked(lock, sim::GatePoint::RawInputRegistration);
     const bool accepted = !S().failRawInput && count > 0;
     S().rawInput.push_back({target, std::vector<RawInputUsage>(entries, entries + std::max(count, 0)), accepted});
     S().cv.notify_all();

@@ -213,11 +213,42 @@ void VirtualBus::Close(plat::HidHandle h) {
 
 void VirtualBus::CancelIo(plat::HidHandle) {}
 
+void CallGate::Close(Holds what) {
+    std::lock_guard<std::mutex> lock(m_);
+    holds_ = what;
+}
+
+void CallGate::Open() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        holds_ = Holds::Nothing;
+    }
+    cv_.notify_all();
+}
+
+bool CallGate::WaitUntilHeld(int count, unsigned timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= count; });
+}
+
+void CallGate::Pass(bool featureWrite) {
+    std::unique_lock<std::mutex> lock(m_);
+    auto holds = [&] {
+        return holds_ == Holds::EveryCall || (holds_ == Holds::FeatureWrites && featureWrite);
+    };
+    if (!holds()) return;
+    ++held_;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return !holds(); });
+    --held_;
+}
+
 template <typename Fn>
-bool VirtualBus::Call(plat::HidHandle h, Fn fn) {
+bool VirtualBus::Call(plat::HidHandle h, Fn fn, bool featureWrite) {
     Handle* handle = AsHandle(h);
     if (!handle) return false;
     Device& d = *handle->device;
+    d.faults.gate.Pass(featureWrite);
     if (const std::uint32_t delay = d.faults.answerDelayMs.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (d.faults.vanishOnNextCall.exchange(false)) {
@@ -268,7 +299,8 @@ bool VirtualBus::GetFeature(plat::HidHandle h, std::uint8_t* buf, std::size_t le
 }
 
 bool VirtualBus::SetFeature(plat::HidHandle h, const std::uint8_t* buf, std::size_t len) {
-    return Call(h, [&](Device& d, plat::OpenMode) { return d.spec.model && d.spec.model->SetFeature(buf, len); });
+    return Call(
+        h, [&](Device& d, plat::OpenMode) { return d.spec.model && d.spec.model->SetFeature(buf, len); }, true);
 }
 
 bool VirtualBus::SetOutputReport(plat::HidHandle h, const std::uint8_t* buf, std::size_t len) {

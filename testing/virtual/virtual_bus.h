@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,8 +48,29 @@ public:
     virtual void Cancelled() {}
 };
 
+// Holds the calls on one device's handles until the test opens it again: the
+// way to stop a library thread inside a request to the device, let another
+// thread run, then let the first go on.
+class CallGate {
+public:
+    enum class Holds { Nothing, EveryCall, FeatureWrites };
+    void Close(Holds what);
+    void Open();
+    // Waits until at least `count` calls are held; false on time-out.
+    bool WaitUntilHeld(int count = 1, unsigned timeoutMs = 5000);
+    // The bus's side, on entry to every call; `featureWrite` for SetFeature.
+    void Pass(bool featureWrite);
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    Holds holds_ = Holds::Nothing;  // guarded by m_
+    int held_ = 0;                  // guarded by m_
+};
+
 // Knobs a test turns on one device, also while the library talks to it.
 struct Faults {
+    CallGate gate;
     std::atomic<int> failOpens{0};                  // this many opens fail...
     std::atomic<std::uint32_t> openError{plat::kHidErrorGeneric};  // ...with this error
     std::atomic<bool> failFeatureRead{false};       // GetFeature fails
@@ -138,7 +160,7 @@ private:
     std::shared_ptr<Device> Find(const std::u16string& path);
     std::shared_ptr<Device> Take(const std::u16string& path);
     template <typename Fn>
-    bool Call(plat::HidHandle h, Fn fn);
+    bool Call(plat::HidHandle h, Fn fn, bool featureWrite = false);
     // A write or read transfer: checks the handle, then `start` runs the model's side.
     template <typename Transfer, typename Start>
     plat::HidTransfer* BeginTransfer(plat::HidHandle h, std::unique_ptr<Transfer> t, std::uint32_t* error, Start start);

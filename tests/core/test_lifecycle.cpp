@@ -2,6 +2,7 @@
 // process of its own, so each starts with a library that was never started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "devicelib/amlib.h"
@@ -15,6 +16,12 @@ namespace ts = testing_support;
 namespace {
 
 void AMLIB_CALL OtherCallback(AM_CALLBACK_EVENT) {}
+
+// True when a power broadcast reached the window's procedure within 300 ms.
+bool BroadcastReached(plat::WindowHandle window) {
+    const std::vector<plat::WindowHandle> handled = sim::BroadcastPower(plat::kPbtResumeAutomatic, 300);
+    return std::find(handled.begin(), handled.end(), window) != handled.end();
+}
 
 AM_FILTER_DEF Entry(std::uint32_t vid, std::uint32_t pid) {
     AM_FILTER_DEF f{};
@@ -76,7 +83,7 @@ TEST(Lifecycle, FreeLibRemovesHooksAndStopsEvents) {
     const auto posted = sim::PostedMessages();
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted.back().message, plat::kMsgQuit);
-    EXPECT_FALSE(sim::DeliverPowerBroadcast(window, plat::kPbtResumeAutomatic, 300));
+    EXPECT_FALSE(BroadcastReached(window));
 }
 
 TEST(Lifecycle, FreeLibBeforeTheStartOrTwiceUndoesNothingTwice) {
@@ -111,7 +118,20 @@ TEST(Lifecycle, FreeLibRightAfterInitEndsTheWindowThread) {
     AM_FreeLib();
     const plat::WindowHandle window = sim::WaitForWindowOfClass(u"Window", 5000);
     ASSERT_NE(window, 0u);
-    EXPECT_FALSE(sim::DeliverPowerBroadcast(window, plat::kPbtResumeAutomatic, 300));
+    EXPECT_FALSE(BroadcastReached(window));
+}
+
+// The stop meets the window thread while it registers its window (held in
+// the raw-input registration, before its loop): the stop must reach the loop.
+TEST(Lifecycle, FreeLibWhileTheWindowThreadRegistersEndsIt) {
+    sim::CloseGate(sim::GatePoint::RawInputRegistration);
+    ASSERT_EQ(AM_InitLib(ts::RecordEvent, nullptr, 0), 1);
+    ASSERT_TRUE(sim::WaitUntilHeld(sim::GatePoint::RawInputRegistration));
+    const plat::WindowHandle window = amlib::State().messageWindow.load();
+    ASSERT_NE(window, 0u);
+    AM_FreeLib();
+    sim::OpenGate(sim::GatePoint::RawInputRegistration);
+    EXPECT_FALSE(BroadcastReached(window)) << "the window thread runs on";
 }
 
 TEST(Lifecycle, SimpleModeZeroStartsNoWindowThread) {

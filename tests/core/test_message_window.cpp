@@ -1,16 +1,26 @@
 // The message-window thread on the simulated platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
+#include "devicelib/core/message_window.h"
+#include "devicelib/presenter/overlays.h"
 #include "platform/sim/sim.h"
 #include "testing/event_recorder.h"
 
 namespace ts = testing_support;
 
 namespace {
+
+// A power broadcast reaches every top-level window; true when the library's
+// message window handled it.
+bool BroadcastReached(plat::WindowHandle window, std::uint32_t pbt) {
+    const std::vector<plat::WindowHandle> handled = sim::BroadcastPower(pbt);
+    return std::find(handled.begin(), handled.end(), window) != handled.end();
+}
 
 plat::WindowHandle StartAndWaitForWindow(int mode) {
     AM_SetSimpleMode(mode);
@@ -67,7 +77,7 @@ TEST(MessageWindow, FailedRegistrationShowsErrorAndKeepsRunning) {
     EXPECT_EQ(sim::ErrorBoxes(), std::vector<std::u16string>{u"error"});
     EXPECT_EQ(sim::HidNotificationTargets().size(), 1u);
     // The loop still runs: a resume leads to a pass.
-    ASSERT_TRUE(sim::DeliverPowerBroadcast(window, plat::kPbtResumeSuspend));
+    ASSERT_TRUE(BroadcastReached(window, plat::kPbtResumeSuspend));
     EXPECT_TRUE(ts::WaitForKindCount(AM_EVENT_ENUMERATED, 2, 5000));
 }
 
@@ -77,7 +87,7 @@ TEST(MessageWindow, ResumeNotificationsCoalesceIntoOnePass) {
     const std::uint32_t kinds[] = {plat::kPbtResumeCritical, plat::kPbtResumeSuspend, plat::kPbtResumeAutomatic};
     std::uint64_t last = 0;
     for (std::uint32_t pbt : kinds) {
-        ASSERT_TRUE(sim::DeliverPowerBroadcast(window, pbt));
+        ASSERT_TRUE(BroadcastReached(window, pbt));
         last = ts::NowMs();
         plat::SleepMs(100);
     }
@@ -89,11 +99,29 @@ TEST(MessageWindow, ResumeNotificationsCoalesceIntoOnePass) {
     EXPECT_GE(passes[0].atMs, last + 450);
 }
 
+// The overlays' windows are made with the library's window procedure and get
+// every power broadcast too: only the message window may schedule the pass.
+TEST(MessageWindow, OnlyTheMessageWindowSchedulesThePassOnResume) {
+    const plat::WindowHandle window = StartAndWaitForWindow(3);
+    AM_ToggleLaserPen(0, 0, 0);  // makes the laser pointer window and the input shields
+    const plat::WindowHandle laser = presenter::LaserWindow();
+    ASSERT_NE(laser, 0u);
+    ts::ClearEvents();
+    const std::vector<plat::WindowHandle> handled = sim::BroadcastPower(plat::kPbtResumeAutomatic);
+    ASSERT_NE(std::find(handled.begin(), handled.end(), window), handled.end());
+    ASSERT_NE(std::find(handled.begin(), handled.end(), laser), handled.end());
+    std::vector<plat::WindowHandle> resumeTimers;
+    for (const sim::TimerSet& t : sim::TimersSet())
+        if (t.id == amlib::kResumeTimerId) resumeTimers.push_back(t.window);
+    EXPECT_EQ(resumeTimers, std::vector<plat::WindowHandle>{window});
+    ASSERT_TRUE(ts::WaitForKindCount(AM_EVENT_ENUMERATED, 1, 5000));
+}
+
 TEST(MessageWindow, OtherPowerBroadcastsStartNoPass) {
     const plat::WindowHandle window = StartAndWaitForWindow(3);
     ts::ClearEvents();
-    ASSERT_TRUE(sim::DeliverPowerBroadcast(window, 4 /* suspend */));
-    ASSERT_TRUE(sim::DeliverPowerBroadcast(window, 10 /* power status change */));
+    ASSERT_TRUE(BroadcastReached(window, 4 /* suspend */));
+    ASSERT_TRUE(BroadcastReached(window, 10 /* power status change */));
     plat::SleepMs(900);
     EXPECT_EQ(ts::CountOfKind(AM_EVENT_ENUMERATED), 0);
 }

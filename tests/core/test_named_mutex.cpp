@@ -46,4 +46,33 @@ TEST(NamedMutex, ExcludesAnotherThreadOfTheProcess) {
     plat::CloseNamedMutex(a);
 }
 
+// The namespace part of the name ("Local\\") is resolved without regard to
+// case; the name after it compares with case, as Windows compares it.
+struct SpellingCase {
+    const char16_t* held;
+    const char16_t* other;
+    bool sameMutex;
+};
+
+TEST(NamedMutex, NamespaceIgnoresCaseTheNameDoesNot) {
+    const SpellingCase cases[] = {
+        {u"Local\\am_spelling", u"LOCAL\\am_spelling", true},
+        {u"LOCAL\\am_spelling2", u"local\\am_spelling2", true},
+        {u"Local\\am_spelling3", u"Local\\AM_SPELLING3", false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const SpellingCase& c = cases[i];
+        plat::NamedMutex* a = plat::CreateNamedMutex(c.held);
+        plat::NamedMutex* b = plat::CreateNamedMutex(c.other);
+        ASSERT_TRUE(plat::LockNamedMutex(a, 1000));
+        bool got = false;
+        std::thread([&] { got = plat::LockNamedMutex(b, 50); }).join();
+        EXPECT_EQ(got, !c.sameMutex) << "case " << i;
+        if (got) plat::UnlockNamedMutex(b);
+        plat::UnlockNamedMutex(a);
+        plat::CloseNamedMutex(a);
+        plat::CloseNamedMutex(b);
+    }
+}
+
 }  // namespace

@@ -435,3 +435,61 @@ TEST(Messages, IdleWaitCountsAMessageTakenButNotYetDispatched) {
 }
 
 }  // namespace
+
+namespace {
+
+std::intptr_t Quiet(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+
+// Windows compares class names without regard to case; the class keeps the
+// spelling it was registered with.
+TEST(Classes, NamesCompareWithoutCase) {
+    ASSERT_TRUE(plat::RegisterWindowClass(u"CaseClass", Quiet));
+    EXPECT_FALSE(plat::RegisterWindowClass(u"CASECLASS", Quiet)) << "the same class";
+    const WindowHandle w = plat::CreateHiddenWindow(u"caseclass", u"", 0, 0, 1, 1);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(plat::WindowClassName(w), u"CaseClass");
+    EXPECT_EQ(sim::FindWindowByClass(u"CASECLASS"), w);
+}
+
+// A power broadcast goes to every top-level window, each answered on its own
+// thread; a window whose thread does not pump does not answer.
+TEST(Messages, PowerBroadcastReachesEveryTopLevelWindow) {
+    std::atomic<int> seen{0};
+    platform_test::PumpedWindow pumped([&](std::uint32_t msg, std::uintptr_t wParam, std::intptr_t) {
+        if (msg == plat::kMsgPowerBroadcast && wParam == plat::kPbtResumeAutomatic) ++seen;
+        return std::intptr_t{0};
+    });
+    plat::RegisterWindowClass(u"SilentTopLevel", Quiet);
+    WindowHandle silent = 0;
+    std::thread([&] { silent = plat::CreateHiddenWindow(u"SilentTopLevel", u"", 0, 0, 1, 1); }).join();
+
+    const std::vector<WindowHandle> handled = sim::BroadcastPower(plat::kPbtResumeAutomatic, 200);
+    EXPECT_THAT(handled, ::testing::Contains(pumped.handle()));
+    EXPECT_THAT(handled, ::testing::Not(::testing::Contains(silent)));
+    EXPECT_EQ(seen.load(), 1);
+}
+
+// Raw input is an input message: the queue hands it out once no posted
+// message waits, whatever came first.
+TEST(Messages, RawInputComesAfterPostedMessages) {
+    ASSERT_TRUE(plat::RegisterWindowClass(u"InputOrder", Quiet));
+    const WindowHandle w = plat::CreateHiddenWindow(u"InputOrder", u"", 0, 0, 1, 1);
+    const plat::RawInputUsage mouse{0x0001, 0x0002, plat::kRawInputSink};
+    ASSERT_TRUE(plat::RegisterRawInput(&mouse, 1, w));
+    sim::RawDevice device;
+    device.type = plat::RawInputType::Mouse;
+    device.name = u"\\\\?\\HID#VID_1A2B&PID_0001#1&2#{378de44c-56ef-11d1-bc8c-00a0c91405dd}";
+    const plat::RawDeviceHandle h = sim::AddRawInputDevice(device);
+    ASSERT_EQ(sim::PostRawMouse(h, plat::RawMouse{}), w);
+    ASSERT_TRUE(plat::PostWindowMessage(w, 0x0400, 1, 0));
+    ASSERT_TRUE(plat::PostWindowMessage(w, 0x0400, 2, 0));
+    std::vector<std::uint32_t> order;
+    plat::WindowMessage msg;
+    for (int i = 0; i < 3 && plat::GetWindowMessage(w, msg); ++i) {
+        order.push_back(msg.message);
+        plat::DispatchWindowMessage(msg);
+    }
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0x0400, 0x0400, plat::kMsgInput}));
+}
+
+}  // namespace
