@@ -1,9 +1,9 @@
 # Lanes for the Wine tests, sourced by scripts/test.sh. A lane is an X display
 # of its own and a Wine prefix of its own (so a Wine server of its own). The
 # tests of one lane share its desktop, pointer, foreground window and server,
-# so they run one after another; the lanes run side by side. Most of a Wine
-# test's time is waiting (pumping messages, sleeping for X), so two lanes on
-# two cores take about half the time of one.
+# so they run one after another; the lanes run side by side. Much of a Wine
+# test's time is waiting (pumping messages, sleeping for X, starting Wine's
+# processes), which a second lane fills.
 #
 #   lanes_start COUNT WORK_DIR   starts COUNT lanes and writes WORK_DIR/lanes.json,
 #                                the resource spec for ctest --resource-spec-file
