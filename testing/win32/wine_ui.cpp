@@ -71,7 +71,11 @@ bool XdotoolThenMark(const std::wstring& args) {
 
 bool WaitForMark(unsigned timeoutMs) {
     const std::wstring mark = WindowsName(MarkName());
-    return PumpUntil([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
+    const bool seen =
+        PumpUntil([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
+    // The name is this process's alone: left here, no later test would remove it.
+    if (seen) DeleteFileW(mark.c_str());
+    return seen;
 }
 
 bool Tell(const std::string& line) {
