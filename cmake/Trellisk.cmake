@@ -19,7 +19,34 @@ function(trellisk_test name)
   endif()
   set(props "")
   if(T_LABELS)
-    set(props PROPERTIES LABELS "${T_LABELS}")
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(WIN32)
+    # Each case runs in a Wine lane of its own (trellisk_wine_lanes below).
+    list(APPEND props RESOURCE_GROUPS lane:1)
+  endif()
+  if(props)
+    set(props PROPERTIES ${props})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+endfunction()
+
+# trellisk_wine_lanes(): called at the top of a folder of Windows tests; at
+# the end of the folder, every test added there with add_test that asks for
+# no resources of its own gets one Wine lane (RESOURCE_GROUPS lane:1).
+# A lane is an X display and a Wine prefix that no other test uses while it
+# runs (scripts/wine-lanes.sh); cmake/wine-lane.sh moves the test into it.
+# The cases of trellisk_test get their lane from trellisk_test, as CTest
+# learns of them only when it runs.
+function(trellisk_wine_lanes)
+  cmake_language(DEFER CALL _trellisk_wine_lanes_now)
+endfunction()
+function(_trellisk_wine_lanes_now)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} RESOURCE_GROUPS groups)
+    if(NOT groups)
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS lane:1)
+    endif()
+  endforeach()
 endfunction()

@@ -5,8 +5,10 @@
 #   wine-emulator.sh [--default-prefix=DIR] PROGRAM.exe [ARGS...]
 #
 # The Wine prefix is $WINEPREFIX if set, else DIR (the toolchain passes
-# <build dir>/wineprefix), else /tmp/trellisk-wine-<uid>. A missing prefix is
-# copied from the template that scripts/setup.sh keeps in the cache.
+# <build dir>/wineprefix), else /tmp/trellisk-wine-<uid>. A test that CTest
+# gave a Wine lane takes the lane's prefix and display instead
+# (cmake/wine-lane.sh). A missing prefix is copied from the template that
+# scripts/setup.sh keeps in the cache.
 # The exit code is the program's (see the end for test programs whose exit
 # Wine spoils).
 set -eu
@@ -16,6 +18,23 @@ case ${1-} in
     --default-prefix=*) default_prefix=${1#--default-prefix=}; shift ;;
 esac
 [ $# -ge 1 ] || { echo "usage: $0 [--default-prefix=DIR] PROGRAM [ARGS...]" >&2; exit 2; }
+
+. "$(dirname "${BASH_SOURCE[0]}")/wine-lane.sh"
+wine_lane_enter || exit 1
+# While lanes run, a test without one would share lane 0 with the test CTest
+# put there: fail it at once rather than let the two disturb each other.
+# Listing a program's cases (CTest does it before any test runs) opens no
+# window.
+if [ -n "${TRELLISK_WINE_LANES-}" ] && [ -z "${CTEST_RESOURCE_GROUP_0_LANE-}" ]; then
+    case " $* " in
+        *" --gtest_list_tests "*) ;;
+        *)
+            echo "wine-emulator: this test holds no Wine lane; give it RESOURCE_GROUPS lane:1" \
+                 "(trellisk_wine_lanes in cmake/Trellisk.cmake)" >&2
+            exit 1
+            ;;
+    esac
+fi
 
 export WINEPREFIX=${WINEPREFIX:-$default_prefix}
 # Quiet Wine unless the caller asks for its debug channels; never offer Mono
@@ -34,6 +53,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     tmp=$(mktemp -d "$WINEPREFIX.tmp.XXXXXX")
     cp -a "$template/." "$tmp/"
+    # The template's user folders (Desktop, Documents, Pictures, ...) link to
+    # the Unix home, which every prefix on the machine shares: a snap one test
+    # saves on its desktop would show on the desktop of a test in another
+    # prefix. This prefix gets folders of its own.
+    for folder in "$tmp"/drive_c/users/*/*; do
+        if [ -L "$folder" ]; then
+            rm "$folder" && mkdir "$folder"
+        fi
+    done
     if ! mv -T "$tmp" "$WINEPREFIX" 2>/dev/null; then
         rm -rf "$tmp"
     fi

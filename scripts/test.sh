@@ -12,34 +12,29 @@ cd "$repo"
 jobs=2   # the machines have two cores
 win_build=build/win
 
-# Runs inside the virtual display (see the last step): configure, build and
-# test the Windows build with one Wine server, started here, so windows can
-# be created, and stopped before the display goes away.
+# The last step: configure, build and test the Windows build under Wine.
+# The tests run in lanes (scripts/wine-lanes.sh): each lane an X display and
+# a Wine prefix of its own, its tests one after another, since they share
+# the desktop, pointer, foreground window and Wine server; the lanes run side
+# by side. TRELLISK_WINE_JOBS is the number of lanes (default 2); 1 runs
+# every test in one lane, one at a time. The lanes bring their own displays:
+# this needs no xvfb-run, though it does no harm.
 if [ "${1-}" = "--windows-in-display" ]; then
-    export WINEPREFIX=$repo/$win_build/wineprefix
-    # A server left from an earlier run without a display could not create
-    # windows for this one.
-    wineserver -k 2>/dev/null || true
-    # A compositing manager, started before Wine, makes layered windows blend
-    # with what lies below them as on Windows; the overlay tests check the
-    # blended pixels. It needs the display's Composite extension.
-    xcompmgr -n >/dev/null 2>&1 &
-    compositor=$!
-    trap 'wineserver -k 2>/dev/null || true; kill "$compositor" 2>/dev/null || true' EXIT
-    sleep 0.3
-    kill -0 "$compositor" 2>/dev/null || {
-        echo "xcompmgr did not start: it comes with scripts/setup.sh, and the display" \
-             "needs the Composite extension (xvfb-run -s \"-screen 0 1920x1080x24 +extension Composite\")" >&2
-        exit 1
-    }
     cmake -S . -B "$win_build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake \
         -DCMAKE_BUILD_TYPE=Release
     cmake --build "$win_build" -j "$jobs"
-    # One test at a time by default: tests share the desktop, cursor and
-    # foreground window. Wine's own failures in a test program's exit are
-    # handled by cmake/wine-emulator.sh, so a failure here is a test's.
-    ctest --test-dir "$win_build" --output-on-failure --no-tests=error --timeout 120 -j "${TRELLISK_WINE_JOBS:-1}"
+    lanes=${TRELLISK_WINE_JOBS:-2}
+    . "$repo/scripts/wine-lanes.sh"
+    # The servers and displays go however this ends.
+    trap lanes_stop EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    lanes_start "$lanes" "$repo/$win_build"
+    # Wine's own failures in a test program's exit are handled by
+    # cmake/wine-emulator.sh, so a failure here is a test's.
+    ctest --test-dir "$win_build" --output-on-failure --no-tests=error --timeout 120 \
+        --resource-spec-file "$repo/$win_build/lanes.json" -j "$lanes"
     exit 0
 fi
 
@@ -138,7 +133,5 @@ done
 done_step
 
 step windows-wine
-# 1920 x 1080 as on the presenters' screens, with the Composite extension for
-# the compositing manager that the step starts.
-xvfb-run -a -s "-screen 0 1920x1080x24 +extension Composite" bash "$repo/scripts/test.sh" --windows-in-display
+bash "$repo/scripts/test.sh" --windows-in-display
 done_step

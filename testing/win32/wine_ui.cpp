@@ -12,8 +12,22 @@ namespace {
 constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 constexpr wchar_t kShell[] = L"Z:\\bin\\sh";
 
-// One mark file per test process, so tests may run side by side.
-std::wstring MarkName() { return L"/tmp/trellisk-mark-" + std::to_wstring(GetCurrentProcessId()); }
+// Names this process's files in /tmp, so tests may run side by side. Wine
+// numbers processes per Wine server, each server counting up from the same
+// small numbers (two fresh servers gave their test programs 0x104, 0x11c,
+// 0x134 and 0x10c, 0x124, 0x13c): a test in another prefix (another lane,
+// another build on the machine) can have this process's id. The moment this
+// process first asked for the tag tells the two apart.
+const std::wstring& ProcessTag() {
+    static const std::wstring tag = [] {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(now.QuadPart);
+    }();
+    return tag;
+}
+
+std::wstring MarkName() { return L"/tmp/trellisk-mark-" + ProcessTag(); }
 std::wstring WindowsName(const std::wstring& unixName) { return L"Z:" + unixName; }
 
 }  // namespace
@@ -57,7 +71,11 @@ bool XdotoolThenMark(const std::wstring& args) {
 
 bool WaitForMark(unsigned timeoutMs) {
     const std::wstring mark = WindowsName(MarkName());
-    return PumpUntil([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
+    const bool seen =
+        PumpUntil([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs);
+    // The name is this process's alone: left here, no later test would remove it.
+    if (seen) DeleteFileW(mark.c_str());
+    return seen;
 }
 
 bool Tell(const std::string& line) {
@@ -99,8 +117,7 @@ bool Decode(const std::wstring& path, Shot& out) {
 
 bool Screenshot(Shot& out) {
     static int n = 0;
-    const std::wstring name = L"/tmp/trellisk-shot-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++n) + L".png";
+    const std::wstring name = L"/tmp/trellisk-shot-" + ProcessTag() + L"-" + std::to_wstring(++n) + L".png";
     const std::wstring winName = WindowsName(name);
     Run(kShell, L"-c \"xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + name + L".part && mv " + name +
                     L".part " + name + L"\"");

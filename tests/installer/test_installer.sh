@@ -15,10 +15,14 @@ export LC_ALL=C.UTF-8
 # A fresh prefix is a copy of a base prefix: the template with the program's
 # fonts, made once (the fonts take a Wine server of their own).
 base=$work/base-prefix
+mkdir -p "$work"
+# Scenarios may start side by side (in two Wine lanes): the first makes the
+# base while the others wait, so none copies a base being replaced.
+exec 9>"$work/base-prefix.lock"
+flock -w 120 9 || { echo "FAIL: the base prefix stayed locked" >&2; exit 1; }
 if [ ! -f "$base/.trellisk-fonts-2" ]; then
     template=${TRELLISK_CACHE:-/var/cache/trellisk}/wine-template
     [ -f "$template/system.reg" ] || { echo "FAIL: no Wine prefix template at $template" >&2; exit 1; }
-    mkdir -p "$work"
     tmp=$(mktemp -d "$base.tmp.XXXXXX")
     cp -a "$template/." "$tmp/"
     WINEPREFIX=$tmp bash "$(dirname "$0")/../../scripts/wine-fonts.sh"
@@ -29,6 +33,7 @@ fi
 prefix=$work/prefix-$scenario
 rm -rf "$prefix"
 cp -a "$base" "$prefix"
+exec 9>&-
 harness_start "$prefix" "$work/shots/$scenario"
 # Shortcuts stay in the prefix: Wine's menu builder would copy them into the
 # Linux desktop's menus.

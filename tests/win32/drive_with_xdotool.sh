@@ -12,6 +12,9 @@
 # The exit code is the program's; 77 (skipped) without a display or xdotool.
 set -u
 [ "${1-}" = "--" ] && shift
+# The clicks go to the display of the test's Wine lane, where the program runs.
+. "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine-lane.sh"
+wine_lane_enter || exit 1
 if [ -z "${DISPLAY-}" ] || ! command -v xdotool >/dev/null; then
     echo "drive_with_xdotool: needs an X display and xdotool; skipped" >&2
     exit 77
