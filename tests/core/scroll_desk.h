@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "devicelib/core/scroll_pass.h"
 #include "platform/input.h"
 #include "platform/sim/sim_model.h"
 #include "platform/windows.h"
@@ -136,6 +138,21 @@ inline std::vector<sim::LoggedMessage> PostedSince(std::size_t from) {
     for (std::size_t i = from; i < all.size(); ++i)
         if (all[i].message != plat::kMsgInput) out.push_back(all[i]);
     return out;
+}
+
+// One step on a fresh desk, the cursor at (700, 600), built by `build`: the
+// messages posted must be `expected`, in order.
+inline void ExpectStep(const std::function<void(Desk&)>& build, int direction, const std::u16string& foregroundClass,
+                       const std::vector<Expected>& expected) {
+    Desk desk;
+    desk.Cursor({700, 600});
+    build(desk);
+    const std::size_t before = sim::PostedMessages().size();
+    amlib::ScrollOneStep(direction, foregroundClass);
+    const auto posted = PostedSince(before);
+    const auto want = desk.Resolve(expected);
+    EXPECT_TRUE(SameMessages(posted, want)) << "posted:\n" << desk.Describe(posted) << "expected:\n"
+                                            << desk.Describe(want);
 }
 
 }  // namespace scrolltest

@@ -196,15 +196,7 @@ TEST(ScrollPass, EachRulePostsItsMessages) {
         ASSERT_EQ(AM_SetScrollRules(userRules, error, sizeof error), 1) << error;
         for (const PassCase& c : kCases) {
             SCOPED_TRACE(c.what);
-            Desk desk;
-            desk.Cursor({700, 600});
-            c.build(desk);
-            const std::size_t before = sim::PostedMessages().size();
-            amlib::ScrollOneStep(c.direction, c.foregroundClass);
-            const auto posted = PostedSince(before);
-            const auto expected = desk.Resolve(c.expected);
-            EXPECT_TRUE(SameMessages(posted, expected)) << "posted:\n" << desk.Describe(posted) << "expected:\n"
-                                                        << desk.Describe(expected);
+            ExpectStep(c.build, c.direction, c.foregroundClass, c.expected);
             sim::FailGuiThreadInfo(false);
         }
     }

@@ -238,15 +238,7 @@ TEST(UserScrollRules, EachActionPostsItsMessages) {
     for (const RuleCase& c : kCases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(Set(c.rules), "");
-        Desk desk;
-        desk.Cursor({700, 600});
-        c.build(desk);
-        const std::size_t before = sim::PostedMessages().size();
-        amlib::ScrollOneStep(c.direction, c.foregroundClass);
-        const auto posted = PostedSince(before);
-        const auto expected = desk.Resolve(c.expected);
-        EXPECT_TRUE(SameMessages(posted, expected)) << "posted:\n" << desk.Describe(posted) << "expected:\n"
-                                                    << desk.Describe(expected);
+        ExpectStep(c.build, c.direction, c.foregroundClass, c.expected);
     }
     Set(nullptr);
 }
