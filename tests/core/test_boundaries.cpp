@@ -440,10 +440,13 @@ TEST_F(BoundaryProcedures, HooksPassTheInputOnWhenAPlatformCallThrows) {
 TEST_F(BoundaryProcedures, WindowProcedureFallsBackToDefaultHandlingWhenAPlatformCallThrows) {
     const std::size_t before = plat::ContainedOnThisThread();
     std::intptr_t answer = -1;
+    // Only the message window schedules the resume pass: this window plays it.
+    const plat::WindowHandle messageWindow = amlib::State().messageWindow.exchange(window);
     {
         AllFaults faults;  // a resume restarts the re-enumeration timer
         answer = amlib::LibraryWindowProc(window, plat::kMsgPowerBroadcast, plat::kPbtResumeSuspend, 0);
     }
+    amlib::State().messageWindow.store(messageWindow);
     EXPECT_EQ(answer, plat::DefaultWindowProc(window, plat::kMsgPowerBroadcast, plat::kPbtResumeSuspend, 0));
     EXPECT_GT(plat::ContainedOnThisThread(), before);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "devicelib/amlib.h"
@@ -130,7 +132,13 @@ TEST(Lifecycle, FreeLibWhileTheWindowThreadRegistersEndsIt) {
     const plat::WindowHandle window = amlib::State().messageWindow.load();
     ASSERT_NE(window, 0u);
     AM_FreeLib();
+    const std::size_t running = plat::DetachedThreadsRunning();
     sim::OpenGate(sim::GatePoint::RawInputRegistration);
+    // A thread that got the stop ends as soon as it reaches its loop; a
+    // broadcast sent before that would still be answered on its way out, as
+    // sent messages come before posted ones, so wait for the end first.
+    for (int i = 0; i < 500 && plat::DetachedThreadsRunning() >= running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(BroadcastReached(window)) << "the window thread runs on";
 }
 
