@@ -1,7 +1,7 @@
 #include "devicelib/core/user_scroll_rules.h"
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <iterator>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -292,9 +292,17 @@ void Place(std::string_view text, std::size_t at, int& line, int& column) {
     }
 }
 
-std::atomic<std::shared_ptr<const UserScrollRules>>& RulesInForce() {
-    static std::atomic<std::shared_ptr<const UserScrollRules>> rules;
-    return rules;
+// The set in force. The lock is held only to copy or swap the pointer, never
+// while a set is read or freed, so neither a step nor a change waits on the
+// other for longer than that.
+struct RulesInForce {
+    std::mutex lock;
+    std::shared_ptr<const UserScrollRules> rules;
+};
+
+RulesInForce& InForce() {
+    static RulesInForce& r = *new RulesInForce;  // the scroll worker may still read it at exit
+    return r;
 }
 
 }  // namespace
@@ -321,11 +329,16 @@ ScrollRulesParse ParseScrollRules(std::string_view utf8) {
 }
 
 void SetUserScrollRules(std::shared_ptr<const UserScrollRules> rules) {
-    RulesInForce().store(std::move(rules), std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> hold(InForce().lock);
+        InForce().rules.swap(rules);
+    }
+    // The set replaced is freed here, with no lock held (or later, by the last step that took it).
 }
 
 std::shared_ptr<const UserScrollRules> CurrentUserScrollRules() {
-    return RulesInForce().load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> hold(InForce().lock);
+    return InForce().rules;
 }
 
 std::u16string ExecutableName(const std::u16string& imagePath) {
