@@ -195,7 +195,12 @@ TEST_F(Win32Overlays, SpotlightDimsAllButAHoleThatFollowsThePointer) {
     EXPECT_TRUE(ShowsDimmed(s, 20, 20));
     EXPECT_TRUE(ShowsDimmed(s, width_ - 20, height_ - 20));
     EXPECT_TRUE(IsPattern(s, cx + 100, cy + 50)) << "no shield: the hole is the page itself";
-    ASSERT_TRUE(XdotoolThenMark(L"mousemove 300 300 sleep 0.1 mousemove 310 305 sleep 0.1 mousemove 300 300"));
+    // Under Wine the overlays may draw one motion report behind the pointer
+    // (the cursor position read at raw-input time is the one before the
+    // report): the last step is one pixel, so the hole lies within a pixel of
+    // the pointer either way, well inside the probes' 4-pixel margins.
+    ASSERT_TRUE(XdotoolThenMark(
+        L"mousemove 300 300 sleep 0.1 mousemove 310 305 sleep 0.1 mousemove 301 300 sleep 0.1 mousemove 300 300"));
     ASSERT_TRUE(WaitForMark());
     s = Settled([&](const Shot& s) { return holeAt(s, 300, 300); });
     EXPECT_TRUE(holeAt(s, 300, 300));
