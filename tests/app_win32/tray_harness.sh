@@ -105,9 +105,21 @@ shot() {   # shot NAME: the screen as $SHOTS/NAME.ppm and .png
     pnmtopng <"$SHOTS/$1.ppm" >"$SHOTS/$1.png" 2>/dev/null
 }
 
-# The id of the X window with exactly this name (mapped or not), waiting up to 20 s.
+# The id of the X window with exactly this name (mapped or not), waiting up to
+# 20 s. Searched again and again rather than with --sync: xdotool gives up at
+# once on an X error, as when another window (an installer page) closes while
+# it looks.
 window_named() {
-    timeout 20 xdotool search --sync --name "^$1\$" 2>/dev/null | head -n 1
+    local end=$((SECONDS + 20)) w
+    while :; do
+        w=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+        if [ -n "$w" ]; then
+            echo "$w"
+            return 0
+        fi
+        [ $SECONDS -lt $end ] || return 0
+        sleep 0.1
+    done
 }
 is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 is_unmapped() { ! is_viewable "$1"; }
