@@ -4,7 +4,7 @@
 # wine_lane_enter: a test that CTest gave a lane (scripts/wine-lanes.sh) takes
 # that lane's X display and Wine prefix, over what it inherited. A test that
 # holds no lane keeps its DISPLAY and WINEPREFIX (ctest run by hand, without
-# the resource spec). Fails when the lane CTest names was never started.
+# the lanes file). Fails when the lane CTest names was never started.
 wine_lane_enter() {
     # CTest writes the slot it gave as "id:N,slots:1".
     local lane=${CTEST_RESOURCE_GROUP_0_LANE-}

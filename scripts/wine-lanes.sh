@@ -6,7 +6,7 @@
 # processes), which a second lane fills.
 #
 #   lanes_start COUNT WORK_DIR   starts COUNT lanes and writes WORK_DIR/lanes.json,
-#                                the resource spec for ctest --resource-spec-file
+#                                the lanes file for ctest --resource-spec-file
 #   lanes_stop                   ends every lane's Wine server and display
 #                                (give it to trap ... EXIT)
 #
