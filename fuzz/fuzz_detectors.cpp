@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devicelib/devices/device_list.h"
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/identification.h"
 #include "devicelib/util/text.h"
 #include "platform/sim/sim.h"
@@ -117,13 +117,6 @@ vdev::InterfaceSpec Spec(Reader& r, const std::shared_ptr<Reader>& replies) {
     return s;
 }
 
-using Detector = int (*)(const std::u16string&);
-constexpr Detector kDetectors[] = {
-    amlib::am::Detect,     amlib::ait::Detect,     amlib::mosart::Detect, amlib::gaming_arm::Detect,
-    amlib::gaming_g4::Detect, amlib::par2801::Detect, amlib::par2403::Detect, amlib::bt::Detect,
-    amlib::muchip::Detect, amlib::keyboard::Detect,
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -140,9 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t which = reader->Byte();
     const vdev::InterfaceSpec spec = Spec(*reader, reader);
     bus.Add(spec);
-    const std::size_t n = std::size(kDetectors);
-    if (which < n) {
-        kDetectors[which](spec.path);
+    // One family's detector alone, or the whole chain.
+    const std::span<const amlib::Driver* const> drivers = amlib::Drivers();
+    if (which < drivers.size()) {
+        drivers[which]->detect(spec.path);
     } else {
         amlib::IdentifyPath(spec.path);
     }

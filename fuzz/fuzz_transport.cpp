@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/feature_transport.h"
 #include "platform/sim/sim.h"
 #include "testing/virtual/virtual_bus.h"
@@ -32,15 +33,19 @@ private:
     std::size_t pos_ = 0;
 };
 
-const amlib::Framing* const kFramings[] = {&amlib::framing::kAit,     &amlib::framing::kGaming8Bit,
-                                           &amlib::framing::kGamingArm, &amlib::framing::kGamingG4,
-                                           &amlib::framing::kPar2403, &amlib::framing::kPar2801};
+// Every framing that a family's driver names, in the order of the list.
+std::vector<const amlib::Framing*> AllFramings() {
+    std::vector<const amlib::Framing*> all;
+    for (const amlib::Driver* d : amlib::Drivers()) all.insert(all.end(), d->framings.begin(), d->framings.end());
+    return all;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
-    const amlib::Framing& f = *kFramings[data[0] % 6];
+    static const std::vector<const amlib::Framing*> framings = AllFramings();
+    const amlib::Framing& f = *framings[data[0] % framings.size()];
     const std::uint32_t flags = data[1] & 0x0F;
     const std::uint32_t ms = data[2] % 4;
     const std::size_t requestLength = data[3] % 80;  // shorter and longer than the family's

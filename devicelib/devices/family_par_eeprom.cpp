@@ -13,7 +13,7 @@
 
 #include "devicelib/devices/eeprom_cache.h"
 #include "devicelib/devices/feature_transport.h"
-#include "devicelib/devices/par2403_requests.h"
+#include "devicelib/devices/par2403/par2403_requests.h"
 
 namespace amlib {
 namespace {

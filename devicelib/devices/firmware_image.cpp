@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "devicelib/devices/firmware_key.h"
-#include "devicelib/devices/model_tables.h"
+#include "devicelib/devices/driver.h"
+#include "devicelib/devices/sensor_names.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::firmware {
@@ -105,8 +106,8 @@ AM_FIRMWARE_DEF ParseFirmware(std::span<const std::uint8_t> image) {
     for (const BlockField& b : kBlockFields) bytes[b.recordByte] = image[m + b.fromMarker];
     bytes[kIcKindByte] = image[m + kIcKindAt] & kIcKindMask;
     if (f.modelCode < kModelsWithNames)
-        CopyToField(f.modelName, WithPrefix(f.detailCode, TableName(NameTable::Par2801Model, f.modelCode)));
-    if (f.detailCode < kSensorsWithNames) CopyToField(f.sensorName, TableName(NameTable::Sensor, f.detailCode));
+        CopyToField(f.modelName, WithPrefix(f.detailCode, NameAt(par2801::kDriver.models, f.modelCode)));
+    if (f.detailCode < kSensorsWithNames) CopyToField(f.sensorName, NameAt(kVendorSensorNames, f.detailCode));
     if (m >= kNameTagAt && image[m - kNameTagAt] == 0x12 && image[m - kNameTagAt + 1] == 0x12) {
         std::u16string name;
         for (std::size_t i = m - kNameBytes; i < m && image[i]; ++i) name.push_back(image[i]);

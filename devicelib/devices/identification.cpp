@@ -5,27 +5,11 @@
 #include <mutex>
 #include <vector>
 
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/util/text.h"
 
 namespace amlib {
 namespace {
-
-// The detectors in the order they are tried: the vendor's families first,
-// each by its own checks, and the generic mouse last for whatever is left.
-constexpr Detector kDetectors[] = {
-    am::Detect,          // 1: vendor "AM" feature device
-    ait::Detect,         // 2: AIT receiver
-    mosart::Detect,      // 3: Mosart receiver
-    gaming_arm::Detect,  // 4: gaming ARM receiver or mouse
-    gaming_g4::Detect,   // 5: gaming G4 mouse
-    par2801::Detect,     // 6: PAR2801 device
-    par2403::Detect,     // 7: PAR receiver
-    bt::Detect,          // 8: vendor "BT" device
-    muchip::Detect,      // 9: Muchip or Nordic receiver
-    keyboard::Detect,    // 10: keyboard with a fixed serial number
-    DetectGenericMouse,  // 11: any other mouse
-};
 
 // Paths whose identification runs now. A device that arrives while a pass
 // runs is identified by the pass and by its arrival; two threads querying
@@ -74,10 +58,12 @@ private:
 
 bool IdentifyPath(const std::u16string& path) {
     ClaimedPath claim(path);
-    for (Detector detect : kDetectors) {
-        if (detect(path) == 0) return true;
+    // The families in the order of their list, each by its own checks, and
+    // the generic mouse last for whatever is left.
+    for (const Driver* driver : Drivers()) {
+        if (driver->detect(path) == 0) return true;
     }
-    return false;
+    return DetectGenericMouse(path) == 0;
 }
 
 }  // namespace amlib

@@ -1,4 +1,5 @@
-// The identification chain: the family detectors in their fixed order.
+// The identification chain: the family detectors in the order of the list of
+// families (families.def), then the generic mouse.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ using Detector = int (*)(const std::u16string& path);
 // claims the device. Returns true when one did.
 bool IdentifyPath(const std::u16string& path);
 
-// Detector 11: a mouse collection (usage page 1, usage 2) that nothing lists yet.
+// The last detector: a mouse collection (usage page 1, usage 2) that nothing lists yet.
 int DetectGenericMouse(const std::u16string& path);
 
 }  // namespace amlib

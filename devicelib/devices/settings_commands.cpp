@@ -2,7 +2,8 @@
 // device list first, then the logic list) and calls the matching entry of the
 // record's operation table; a record without that entry, or no record at all,
 // gives the command's "unsupported" answer and sends nothing. The report
-// interval acts by family instead of through the table.
+// interval, the pairing window's length and the PC index ask the family's
+// driver record.
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -10,10 +11,8 @@
 #include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_list.h"
-#include "devicelib/devices/family_par2403_settings.h"
-#include "devicelib/devices/feature_transport.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/open_device.h"
-#include "devicelib/devices/par2403_requests.h"
 #include "devicelib/devices/settings_commands.h"
 #include "devicelib/util/text.h"
 #include "platform/guarded.h"
@@ -22,23 +21,8 @@ namespace amlib::settings {
 namespace {
 
 constexpr int kUnsupported256 = 256;
-constexpr std::uint32_t kTypeAit = 1;
-constexpr std::uint32_t kTypePcIndex = 2;
-// AIT firmware after this revision counts pairing time at double speed.
-constexpr std::uint8_t kAitHalvesPairingAbove = 26;
 constexpr unsigned char kDefaultPairingSeconds = 30;
-constexpr std::size_t kPcIndexByte = 2;  // infoBytes[2]: record offset 14
 constexpr std::size_t kAddressBytes = 6;
-
-// The report interval's EEPROM byte and the families that keep one.
-constexpr unsigned int kReportIntervalAddress = 60;
-constexpr std::uint32_t kTypePar2801Eeprom = 13;
-constexpr std::uint32_t kTypePar2403Rx14 = 14;
-constexpr std::uint32_t kTypePar2403Rx15 = 15;
-constexpr std::uint32_t kTypePar2403Rx16 = 16;
-// A paired-device slot: byte 0 in use, byte 1 connected.
-constexpr std::size_t kSlotConnected = 1;
-constexpr std::uint32_t kPar2403BudgetMs = 20;
 
 bool SlotAddressable(const AM_ITEM_DEF& rec) {
     return rec.txIndex == 0 || (rec.txIndex < kSlotCount && SlotInUse(rec, rec.txIndex));
@@ -51,26 +35,10 @@ bool PathOf(const AM_ITEM_DEF& rec, std::u16string& path) {
     return !path.empty();
 }
 
-// A transmitter takes its report interval over the air, through the
-// receiver's transmitter channel: only one whose slot is in use (byte 0) and
-// connected (byte 1). One out of reach would only cost the EEPROM write's
-// retries, seconds of them.
-int TransmitterReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
-    if (rec.txIndex == 0 || rec.txIndex >= kSlotCount || !SlotInUse(rec, rec.txIndex) ||
-        rec.slots[rec.txIndex].bytes[kSlotConnected] == 0)
-        return kUnsupported256;
-    WriteEepromByte(rec.uniqueId, kReportIntervalAddress, v);
-    std::u16string path;
-    if (!PathOf(rec, path)) return 1;
-    OpenedDevice dev(path, DeviceMode::Query);
-    if (!dev) return 1;
-    par2403::Report reply;
-    const std::uint8_t command[] = {0x0A, 0x02, 0x00, 0x00};
-    std::uint8_t answer[32];
-    par2403::Send(dev.get(), par2403::kUnlock, reply, kPar2403BudgetMs, 0);
-    par2403::TransmitterChannel(dev.get(), rec.txIndex, command, kPar2403BudgetMs, answer);
-    par2403::Send(dev.get(), par2403::kLock, reply, kPar2403BudgetMs, 0);
-    return 1;
+// The PC index the record carries, or -1: its family's driver knows where.
+int PcIndexOf(const AM_ITEM_DEF& rec) {
+    const Driver* d = DriverOfType(rec.type);
+    return d && d->pcIndex ? d->pcIndex(rec) : -1;
 }
 
 }  // namespace
@@ -87,7 +55,8 @@ int ReportIntervalValue(float milliseconds) {
 }
 
 unsigned char PairingSeconds(const AM_ITEM_DEF& rec, unsigned char seconds) {
-    if (rec.type == kTypeAit && rec.firmwareRev > kAitHalvesPairingAbove) seconds = static_cast<unsigned char>(seconds / 2);
+    const Driver* d = DriverOfType(rec.type);
+    if (d && d->pairingSeconds) seconds = d->pairingSeconds(rec, seconds);
     return seconds == 0 ? kDefaultPairingSeconds : seconds;
 }
 
@@ -178,8 +147,10 @@ AMLIB_API int AMLIB_CALL AM_StartPairing(unsigned int uniqueId, unsigned char se
 
 AMLIB_API int AMLIB_CALL AM_GetPCIndex(unsigned int uniqueId, unsigned char* index) try {
     const AM_ITEM_DEF rec = Lookup(uniqueId);
-    if (rec.uniqueId == 0 || rec.type != amlib::settings::kTypePcIndex || !index) return 0;
-    *index = rec.infoBytes[amlib::settings::kPcIndexByte];
+    if (rec.uniqueId == 0 || !index) return 0;
+    const int pcIndex = amlib::settings::PcIndexOf(rec);
+    if (pcIndex < 0) return 0;
+    *index = static_cast<unsigned char>(pcIndex);
     return 1;
 } catch (...) {
     return plat::Contained(0);
@@ -189,28 +160,9 @@ AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milli
     using namespace amlib::settings;
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     const unsigned char v = static_cast<unsigned char>(ReportIntervalValue(milliseconds));
-    switch (rec.type) {
-        case kTypePar2801Eeprom: {
-            WriteEepromByte(uniqueId, kReportIntervalAddress, v);
-            unsigned char request[21] = {5, 0, 0, 0x11, 0x0F, 0x02};
-            unsigned char reply[21] = {};
-            return am_par2801_sendCommand(uniqueId, request, reply, 0, amlib::kSendOnly);
-        }
-        case kTypePar2403Rx16: {
-            WriteEepromByte(uniqueId, kReportIntervalAddress, v);
-            amlib::par2403::Report unlock = amlib::par2403::kUnlock, lock = amlib::par2403::kLock;
-            amlib::par2403::Report command = amlib::par2403::Request({0x00, 0x0A, 0x02}), reply{};
-            am_par2403_sendCommand(uniqueId, unlock.data(), reply.data(), kPar2403BudgetMs, 0);
-            am_par2403_sendCommand(uniqueId, command.data(), reply.data(), kPar2403BudgetMs, amlib::kSendOnly);
-            am_par2403_sendCommand(uniqueId, lock.data(), reply.data(), kPar2403BudgetMs, 0);
-            return 1;
-        }
-        case kTypePar2403Rx14:
-        case kTypePar2403Rx15:
-            return TransmitterReportInterval(rec, v);
-        default:
-            return kUnsupported256;
-    }
+    const amlib::Driver* d = amlib::DriverOfType(rec.type);
+    if (!d || !d->reportInterval) return kUnsupported256;
+    return d->reportInterval(rec, v);
 } catch (...) {
     return plat::Contained(0);
 }
@@ -221,9 +173,10 @@ AMLIB_API int AMLIB_CALL AM_GetPCIndex(const unsigned char* address, unsigned ch
     if (!address || !index) return 0;
     std::lock_guard<std::mutex> lock(amlib::Lists().lock);
     for (const AM_ITEM_DEF& rec : amlib::Lists().devices) {
-        if (rec.type != amlib::settings::kTypePcIndex) continue;
+        const int pcIndex = amlib::settings::PcIndexOf(rec);
+        if (pcIndex < 0) continue;
         if (std::memcmp(rec.address, address, amlib::settings::kAddressBytes) != 0) continue;
-        *index = rec.infoBytes[amlib::settings::kPcIndexByte];
+        *index = static_cast<unsigned char>(pcIndex);
         return 1;
     }
     return 0;

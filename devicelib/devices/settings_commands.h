@@ -13,8 +13,8 @@ AM_ITEM_DEF Lookup(unsigned int uniqueId);
 // clamped to 0 … 255 (NaN gives 0).
 int ReportIntervalValue(float milliseconds);
 
-// The seconds a pairing window is opened for: AIT receivers from firmware 27
-// on count twice as fast, so they get half; 0 then means 30.
+// The seconds a pairing window is opened for, as the record's family counts
+// them (some receivers count twice as fast); 0 then means 30.
 unsigned char PairingSeconds(const AM_ITEM_DEF& rec, unsigned char seconds);
 
 // Writes one EEPROM byte as AM_WriteEEPROM does (a transmitter's through its

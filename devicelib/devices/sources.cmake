@@ -4,38 +4,21 @@ set(AMLIB_DEVICES_SOURCES
   devices/container_ids.cpp
   devices/device_index.cpp
   devices/device_list.cpp
+  devices/drivers.cpp
   devices/eeprom_exports.cpp
   devices/enumeration.cpp
-  devices/family_ait.cpp
-  devices/family_ait_settings.cpp
-  devices/family_am.cpp
-  devices/family_bt.cpp
   devices/family_common.cpp
   devices/family_gaming.cpp
-  devices/family_gaming_arm.cpp
-  devices/family_gaming_g4.cpp
-  devices/family_keyboard.cpp
-  devices/family_mosart.cpp
-  devices/family_mosart_settings.cpp
-  devices/family_muchip.cpp
-  devices/family_muchip_settings.cpp
-  devices/family_par2403.cpp
-  devices/family_par2403_settings.cpp
-  devices/family_par2801.cpp
-  devices/family_par2801_settings.cpp
   devices/family_par_eeprom.cpp
   devices/feature_transport.cpp
   devices/file_transports.cpp
   devices/find_by_path.cpp
   devices/firmware_exports.cpp
   devices/firmware_image.cpp
-  devices/firmware_par2403.cpp
-  devices/firmware_par2801.cpp
   devices/firmware_upgrade.cpp
   devices/generic_mouse.cpp
   devices/identification.cpp
   devices/insert.cpp
-  devices/model_tables.cpp
   devices/open_device.cpp
   devices/overlapped_io.cpp
   devices/queries.cpp
@@ -43,7 +26,11 @@ set(AMLIB_DEVICES_SOURCES
   devices/transmitter_eeprom.cpp
   devices/transport_exports.cpp
   devices/trigger_bindings.cpp
+
 )
+# Each chip family's own folder (cmake/Families.cmake).
+trellisk_family_sources(_family_sources ${CMAKE_CURRENT_LIST_DIR}/<family>/*.cpp)
+list(APPEND AMLIB_DEVICES_SOURCES ${_family_sources})
 # The Bluetooth device list (platform/bluetooth.h): simulated on Linux; on
 # Windows the platform's own once platform/win32 has it.
 if(NOT WIN32)

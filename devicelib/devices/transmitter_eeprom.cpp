@@ -18,11 +18,11 @@
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/eeprom_exports.h"
 #include "devicelib/devices/eeprom_cache.h"
-#include "devicelib/devices/family_par2403_settings.h"
+#include "devicelib/devices/par2403/par2403_settings.h"
 #include "devicelib/devices/family_par_eeprom.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
-#include "devicelib/devices/par2403_requests.h"
+#include "devicelib/devices/par2403/par2403_requests.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::eeprom {

@@ -2,7 +2,7 @@
 // through the receiver, and the refresh that keeps its transmitter slots and
 // their logic records current. Every command to the receiver sits between the
 // unlock and the lock request; 65-byte feature reports, report id 0.
-#include "devicelib/devices/family_par2403_settings.h"
+#include "devicelib/devices/par2403/par2403_settings.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +15,11 @@
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/family_common.h"
-#include "devicelib/devices/family_par2403.h"
+#include "devicelib/devices/par2403/par2403_detect.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/insert.h"
 #include "devicelib/devices/open_device.h"
-#include "devicelib/devices/par2403_requests.h"
+#include "devicelib/devices/par2403/par2403_requests.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::par2403 {

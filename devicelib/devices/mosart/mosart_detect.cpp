@@ -2,7 +2,7 @@
 // tag; the classic receiver proves itself with indexed string 148.
 #include <cstring>
 
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_small_settings.h"
 #include "devicelib/util/text.h"

@@ -22,13 +22,13 @@
 #include <span>
 
 #include "devicelib/devices/device_list.h"
-#include "devicelib/devices/family_par2403_settings.h"
+#include "devicelib/devices/par2403/par2403_settings.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/firmware_image.h"
 #include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/firmware_upgrade.h"
 #include "devicelib/devices/open_device.h"
-#include "devicelib/devices/par2403_requests.h"
+#include "devicelib/devices/par2403/par2403_requests.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"
 

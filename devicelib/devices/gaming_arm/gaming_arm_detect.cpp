@@ -8,11 +8,11 @@
 
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_list.h"
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_gaming.h"
 #include "devicelib/devices/feature_transport.h"
-#include "devicelib/devices/model_tables.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/gaming/eeprom_chunks.h"
 #include "devicelib/util/text.h"
@@ -73,7 +73,7 @@ bool ReadChunk(plat::HidHandle h, std::uint32_t type, std::uint32_t address, std
 }
 
 std::u16string Name(std::uint8_t code3) {
-    return u"Gaming RX[" + TableName(NameTable::GamingArmModel, code3) + u"]";
+    return u"Gaming RX[" + NameAt(kDriver.models, code3) + u"]";
 }
 
 // The ARM line's report rate: bit 7 of the byte picks 32 or 16 per step.

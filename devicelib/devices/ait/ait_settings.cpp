@@ -2,7 +2,7 @@
 // the unlock request, so every command here is preceded by one. Requests are
 // 9-byte feature reports: byte 1 the command, bytes 2 to 7 its parameters,
 // byte 8 the transport's checksum.
-#include "devicelib/devices/family_ait_settings.h"
+#include "devicelib/devices/ait/ait_settings.h"
 
 #include <algorithm>
 #include <array>

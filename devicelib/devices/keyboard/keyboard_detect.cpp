@@ -1,6 +1,6 @@
 // The keyboard with a fixed serial number (type 250): known by its serial
 // number string alone.
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/util/text.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_small_settings.h"
 #include "devicelib/devices/file_transports.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "devicelib/core/library_state.h"
-#include "devicelib/devices/families.h"
-#include "devicelib/devices/family_ait_settings.h"
+#include "devicelib/devices/driver.h"
+#include "devicelib/devices/ait/ait_settings.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/util/text.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "devicelib/core/library_state.h"
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/util/text.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "devicelib/core/library_state.h"
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/family_gaming.h"
 #include "devicelib/devices/feature_transport.h"
-#include "devicelib/devices/model_tables.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/gaming/eeprom_chunks.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"
@@ -107,8 +107,8 @@ family::Verdict Body(family::Probe& p, AM_ITEM_DEF& rec) {
     family::AllocateBuffers(rec, kBufferBytes, kScratchBytes);
     rec.ops = kOperations;
     if (!ReadSettings(p, rec)) return family::Verdict::Pass;
-    CopyToField(rec.name, TableName(NameTable::GamingG4Model, rec.code3));
-    CopyToField(rec.chipName, TableName(NameTable::GamingG4Sensor, rec.detailCode));
+    CopyToField(rec.name, NameAt(kDriver.models, rec.code3));
+    CopyToField(rec.chipName, NameAt(kDriver.sensors, rec.detailCode));
     family::ReadProductString(p, rec);
     family::ReadManufacturerString(p, rec);
     if (!FilterAdmits(static_cast<int>(kTypeG4), rec.vendorId, rec.productId, rec.code1, rec.code2, rec.code3))

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "devicelib/devices/bluetooth_name.h"
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
-#include "devicelib/devices/model_tables.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"
 
@@ -48,8 +48,8 @@ void FillFromReply(AM_ITEM_DEF& rec, const std::uint8_t* r) {
     // The device counts its rate in steps of 255, not 256.
     rec.rateValue = static_cast<float>((r[13] * 255 + r[12]) / 1000.0);
     std::memcpy(rec.address, r + 14, sizeof rec.address);
-    CopyToField(rec.name, TableName(NameTable::BtModel, rec.code3));
-    CopyToField(rec.chipName, TableName(NameTable::Sensor, rec.detailCode));
+    CopyToField(rec.name, NameAt(kDriver.models, rec.code3));
+    CopyToField(rec.chipName, NameAt(kDriver.sensors, rec.detailCode));
 }
 
 void NameFromBluetooth(AM_ITEM_DEF& rec) {

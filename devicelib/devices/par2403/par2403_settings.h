@@ -27,3 +27,8 @@ int TransmitterChannel(plat::HidHandle h, std::uint8_t slot, std::span<const std
                        std::uint32_t budgetMs, std::uint8_t (&answer)[32]);
 
 }  // namespace amlib::par2403
+
+namespace amlib::par2403 {
+// The report interval's EEPROM byte `v`, as AM_SetReportInterval takes it.
+int ReportInterval(const AM_ITEM_DEF& rec, unsigned char v);
+}  // namespace amlib::par2403

@@ -1,7 +1,7 @@
 // The PAR2801 device's setting commands: 21-byte feature reports, report id 5,
 // zeros after the bytes shown, sent without waiting for a reply. Group 0x11
 // sets, group 0x10 acts.
-#include "devicelib/devices/family_par2801_settings.h"
+#include "devicelib/devices/par2801/par2801_settings.h"
 
 #include <algorithm>
 #include <array>

@@ -7,14 +7,14 @@
 #include <span>
 
 #include "devicelib/core/library_state.h"
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
-#include "devicelib/devices/family_par2403.h"
-#include "devicelib/devices/family_par2403_settings.h"
+#include "devicelib/devices/par2403/par2403_detect.h"
+#include "devicelib/devices/par2403/par2403_settings.h"
 #include "devicelib/devices/family_par_eeprom.h"
 #include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/feature_transport.h"
-#include "devicelib/devices/par2403_requests.h"
+#include "devicelib/devices/par2403/par2403_requests.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::par2403 {

@@ -8,13 +8,13 @@
 
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/bluetooth_name.h"
-#include "devicelib/devices/families.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
-#include "devicelib/devices/family_par2801_settings.h"
+#include "devicelib/devices/par2801/par2801_settings.h"
 #include "devicelib/devices/family_par_eeprom.h"
 #include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/feature_transport.h"
-#include "devicelib/devices/model_tables.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::par2801 {
@@ -130,8 +130,8 @@ void FillFromIdentify(AM_ITEM_DEF& rec, const Report& r) {
 void FillNames(AM_ITEM_DEF& rec, const Report& r) {
     for (int i = 0; i < 6; ++i) rec.address[i] = r[16 - i];  // reply bytes 16 down to 11
     if (rec.code3 < kFirstModelWithOwnName)
-        CopyToField(rec.name, WithPrefix(rec.detailCode, TableName(NameTable::Par2801Model, rec.code3)));
-    if (rec.detailCode < kSensorCount) CopyToField(rec.chipName, TableName(NameTable::Sensor, rec.detailCode));
+        CopyToField(rec.name, WithPrefix(rec.detailCode, NameAt(kDriver.models, rec.code3)));
+    if (rec.detailCode < kSensorCount) CopyToField(rec.chipName, NameAt(kDriver.sensors, rec.detailCode));
     // The paired name stands in for the product string where the system has one.
     BluetoothAddress address;
     std::copy_n(rec.address, address.size(), address.begin());
