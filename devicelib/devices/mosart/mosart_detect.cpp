@@ -4,7 +4,7 @@
 
 #include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
-#include "devicelib/devices/family_small_settings.h"
+#include "devicelib/devices/mosart/mosart_settings.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "devicelib/devices/family_small_settings.h"
+#include "devicelib/devices/mosart/mosart_settings.h"
 #include "platform/hidbus.h"
 #include "platform/platform.h"
 

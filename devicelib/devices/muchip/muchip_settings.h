@@ -1,11 +1,7 @@
-// The setting operations of the Mosart and Muchip receivers.
+// The Muchip and Nordic receivers' setting operations.
 #pragma once
 
 #include "devicelib/amlib.h"
-
-namespace amlib::mosart {
-int AMLIB_CALL Pairing(AM_HANDLE h, unsigned char seconds, int reset);
-}  // namespace amlib::mosart
 
 namespace amlib::muchip {
 int AMLIB_CALL Pairing(AM_HANDLE h, unsigned char seconds, int reset);
