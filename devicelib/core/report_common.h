@@ -71,12 +71,15 @@ void MatchKey(const AM_ITEM_DEF& device, std::uint8_t key);  // a press, then a 
 // Refresh of one device on a thread of its own (nothing without an operation).
 void StartRefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh);
 
-// The families, tried in this order by the decoder; each returns true when
-// the report was its own.
-bool DecodePresenterReport(const Report& rep);
-bool DecodeReceiverReport(const Report& rep);
-bool DecodeGamingReport(const Report& rep);
-void DecodeOtherReport(const Report& rep);
+// The report families, one file each (report_family_<x>.cpp), tried in this
+// order by the decoder; each returns true when the report was its own. G
+// takes what the others leave: the reports that fail the checksum or are
+// short. Several chip families send each shape, so they are decoded by
+// shape, not by chip family.
+bool DecodeFamilyP(const Report& rep);
+bool DecodeFamilyR(const Report& rep);
+bool DecodeFamilyC(const Report& rep);
+void DecodeFamilyG(const Report& rep);
 
 // The receiver report shape: checks, id 0, marker 0xFD, 33 bytes.
 bool IsReceiverReport(const Report& rep);

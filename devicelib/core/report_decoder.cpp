@@ -113,10 +113,10 @@ void DecodeVendorReport(std::span<const std::uint8_t> r, const std::u16string& p
     std::memcpy(record.payload, r.data() + 1, payload);
 
     const Report rep{r, x, path, record};
-    if (DecodePresenterReport(rep)) return;
-    if (DecodeReceiverReport(rep)) return;
-    if (DecodeGamingReport(rep)) return;
-    DecodeOtherReport(rep);
+    if (DecodeFamilyP(rep)) return;
+    if (DecodeFamilyR(rep)) return;
+    if (DecodeFamilyC(rep)) return;
+    DecodeFamilyG(rep);
 }
 
 }  // namespace amlib

@@ -130,7 +130,7 @@ void WirelessMouseButtons(const Report& rep) {
 
 }  // namespace
 
-void DecodeOtherReport(const Report& rep) {
+void DecodeFamilyG(const Report& rep) {
     if (IsSmallGaming(rep))
         SmallGamingButtons(rep);
     else if (Is(rep, kKeyboardButtons))

@@ -49,7 +49,7 @@ void PresenterButtons(const Report& rep, const AM_ITEM_DEF& device) {
 
 }  // namespace
 
-bool DecodePresenterReport(const Report& rep) {
+bool DecodeFamilyP(const Report& rep) {
     if (rep.size() != kPresenterReportBytes || rep[0] != kPresenterReportId) return false;
     // A presenter report that fails its checksum is dropped whole; it is not
     // tried as another family.

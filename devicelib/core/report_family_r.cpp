@@ -108,7 +108,7 @@ bool IsReceiverReport(const Report& rep) {
     return rep.Checks() && rep[0] == 0 && rep[1] == kReceiverMarker && rep.size() == kReceiverReportBytes;
 }
 
-bool DecodeReceiverReport(const Report& rep) {
+bool DecodeFamilyR(const Report& rep) {
     if (!IsReceiverReport(rep)) return false;
     const std::uint8_t kind = rep[2] & kKindMask;
     if (kind == kKindReceiverStatus)

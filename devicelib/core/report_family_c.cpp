@@ -48,7 +48,7 @@ void ApplyInfoLocked(const Report& rep, AM_ITEM_DEF& entry) {
 
 }  // namespace
 
-bool DecodeGamingReport(const Report& rep) {
+bool DecodeFamilyC(const Report& rep) {
     if (!rep.Checks() || IsReceiverReport(rep) || rep.size() < kGamingMinBytes) return false;
     bool found = false, stageChanged = false;
     AM_ITEM_DEF copy{};
