@@ -12,11 +12,6 @@ if(WIN32)
   list(APPEND AMLIB_UTIL_SOURCES
     util/round_path_gdiplus.cpp
     util/resources_win32.cpp
-    ${PROJECT_SOURCE_DIR}/platform/win32/win32_resources.cpp
-  )
-else()
-  list(APPEND AMLIB_UTIL_SOURCES
-    ${PROJECT_SOURCE_DIR}/platform/sim/sim_resources.cpp
   )
 endif()
 set(AMLIB_UTIL_LIBS trellisk::minizip trellisk::zlib trellisk::curl trellisk::json)
