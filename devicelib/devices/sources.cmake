@@ -26,21 +26,7 @@ set(AMLIB_DEVICES_SOURCES
   devices/transmitter_eeprom.cpp
   devices/transport_exports.cpp
   devices/trigger_bindings.cpp
-
 )
 # Each chip family's own folder (cmake/Families.cmake).
 trellisk_family_sources(_family_sources ${CMAKE_CURRENT_LIST_DIR}/<family>/*.cpp)
 list(APPEND AMLIB_DEVICES_SOURCES ${_family_sources})
-# The Bluetooth device list (platform/bluetooth.h): simulated on Linux; on
-# Windows the platform's own once platform/win32 has it.
-if(NOT WIN32)
-  list(APPEND AMLIB_DEVICES_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_bluetooth.cpp)
-elseif(NOT EXISTS ${PROJECT_SOURCE_DIR}/platform/win32/win32_bluetooth.cpp)
-  list(APPEND AMLIB_DEVICES_SOURCES devices/bluetooth_none.cpp)
-endif()
-# The firmware upgrade's dialogs (platform/dialogs.h).
-if(WIN32)
-  list(APPEND AMLIB_DEVICES_SOURCES ${PROJECT_SOURCE_DIR}/platform/win32/win32_dialogs.cpp)
-else()
-  list(APPEND AMLIB_DEVICES_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_dialogs.cpp)
-endif()

@@ -16,10 +16,3 @@ set(AMLIB_PRESENTER_SOURCES
   presenter/spotlight.cpp
   presenter/trigger_table.cpp
 )
-if(WIN32)
-  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/win32/win32_overlay.cpp
-                                      ${PROJECT_SOURCE_DIR}/platform/win32/win32_shell.cpp)
-else()
-  list(APPEND AMLIB_PRESENTER_SOURCES ${PROJECT_SOURCE_DIR}/platform/sim/sim_overlay.cpp
-                                      ${PROJECT_SOURCE_DIR}/platform/sim/sim_shell.cpp)
-endif()

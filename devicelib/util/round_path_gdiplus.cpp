@@ -1,11 +1,8 @@
-// AM_MISC_CreateRoundPath: the portable outline appended to a GDI+ path.
-#include <windows.h>
-
-#include <objidl.h>
-#include <gdiplus.h>
-
+// AM_MISC_CreateRoundPath: the portable outline appended to a GDI+ path (the
+// Windows build's only: it passes a GDI+ type).
 #include "devicelib/amlib.h"
 #include "devicelib/util/round_path.h"
+#include "platform/gdiplus.h"
 #include "platform/guarded.h"
 
 AMLIB_API void AMLIB_CALL AM_MISC_CreateRoundPath(Gdiplus::GraphicsPath& path, int x, int y, int width, int height,
@@ -15,9 +12,9 @@ AMLIB_API void AMLIB_CALL AM_MISC_CreateRoundPath(Gdiplus::GraphicsPath& path, i
         // A failing call leaves its status as the path's last status; the
         // remaining segments are still appended.
         if (s.kind == amlib::OutlineSegment::kLine)
-            path.AddLine(p[0].x, p[0].y, p[1].x, p[1].y);
+            plat::AppendPathLine(path, {p[0].x, p[0].y}, {p[1].x, p[1].y});
         else
-            path.AddBezier(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+            plat::AppendPathBezier(path, {p[0].x, p[0].y}, {p[1].x, p[1].y}, {p[2].x, p[2].y}, {p[3].x, p[3].y});
     }
 } catch (...) {
     plat::Contained();

@@ -8,15 +8,12 @@ set(AMLIB_UTIL_SOURCES
   util/http_post.cpp
   ${PROJECT_SOURCE_DIR}/app/settings_package.cpp
 )
+# The drawing helpers that pass GDI+ types exist in the Windows build only;
+# their GDI+ work is the platform's (platform/gdiplus.h).
 if(WIN32)
   list(APPEND AMLIB_UTIL_SOURCES
     util/round_path_gdiplus.cpp
-    util/resources_win32.cpp
-    ${PROJECT_SOURCE_DIR}/platform/win32/win32_resources.cpp
-  )
-else()
-  list(APPEND AMLIB_UTIL_SOURCES
-    ${PROJECT_SOURCE_DIR}/platform/sim/sim_resources.cpp
+    util/resources_gdiplus.cpp
   )
 endif()
 set(AMLIB_UTIL_LIBS trellisk::minizip trellisk::zlib trellisk::curl trellisk::json)

@@ -1,28 +1,25 @@
-// AM_MISC_LoadPNGFromID: a PNG resource decoded by GDI+.
+// GDI+ bitmaps and paths for the library's drawing helpers.
 #include <windows.h>
 
 #include <objidl.h>
 #include <gdiplus.h>
 
 #include <cstring>
-#include <vector>
 
-#include "devicelib/amlib.h"
-#include "platform/guarded.h"
-#include "platform/resources.h"
+#include "platform/gdiplus.h"
 
-AMLIB_API Gdiplus::Bitmap* AMLIB_CALL AM_MISC_LoadPNGFromID(unsigned int id, void* module) try {
-    std::vector<std::uint8_t> bytes;
-    if (!plat::LoadResourceBytes(module, id, u"PNG", bytes) || bytes.empty()) return nullptr;
+namespace plat {
 
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+Gdiplus::Bitmap* DecodePngBitmap(const std::vector<std::uint8_t>& png) {
+    if (png.empty()) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, png.size());
     if (!block) return nullptr;
     void* mem = GlobalLock(block);
     if (!mem) {
         GlobalFree(block);
         return nullptr;
     }
-    std::memcpy(mem, bytes.data(), bytes.size());
+    std::memcpy(mem, png.data(), png.size());
     GlobalUnlock(block);
 
     // GDI+ may keep reading the stream after the constructor returns (it
@@ -40,6 +37,14 @@ AMLIB_API Gdiplus::Bitmap* AMLIB_CALL AM_MISC_LoadPNGFromID(unsigned int id, voi
         bitmap = nullptr;
     }
     return bitmap;
-} catch (...) {
-    return plat::Contained(static_cast<Gdiplus::Bitmap*>(nullptr));
 }
+
+void AppendPathLine(Gdiplus::GraphicsPath& path, Point from, Point to) {
+    path.AddLine(from.x, from.y, to.x, to.y);
+}
+
+void AppendPathBezier(Gdiplus::GraphicsPath& path, Point p0, Point p1, Point p2, Point p3) {
+    path.AddBezier(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+}
+
+}  // namespace plat
