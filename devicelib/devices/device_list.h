@@ -147,4 +147,11 @@ struct RemovedRecords {
 RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic);
 void RemoveByPath(const std::u16string& path, bool alsoLogic);
 
+// Refreshes one device on a thread of its own (nothing without an operation):
+// the family's refresh, then the logic record follows the device's entry and
+// events 6 and 7 are raised. For the report decoder and AM_RefreshInfo; it
+// may be started under the device list lock, which the thread takes only
+// after the family's refresh. Defined in queries.cpp.
+void StartRefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh);
+
 }  // namespace amlib
