@@ -32,9 +32,6 @@ struct DeviceLists {
     std::vector<AM_ITEM_DEF> devices;
     std::vector<AM_ITEM_DEF> logic;
     std::uint32_t nextUniqueId = 0;  // never reset while the library is loaded
-    // The unique-id lookups take the lock only while this is 1; the trigger
-    // code clears it while it already holds the lock and calls them.
-    std::atomic<int> lockOnLookup{1};
     // Bumped by every change of the device list's records or their order
     // (NoteDevicesChangedLocked); the index compares it, and the list's size,
     // with what it was built from.

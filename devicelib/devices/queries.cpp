@@ -9,7 +9,6 @@
 #include "platform/guarded.h"
 #include "platform/platform.h"
 
-using amlib::DeviceLists;
 using amlib::Lists;
 
 namespace {
@@ -24,15 +23,6 @@ AM_ITEM_DEF CopyOrZero(const AM_ITEM_DEF* found) { return found ? *found : Zero(
 
 AM_ITEM_DEF AtIndex(const std::vector<AM_ITEM_DEF>& list, unsigned index) {
     return index < list.size() ? list[index] : Zero();
-}
-
-// The unique-id lookups skip the lock while the trigger code, which already
-// holds it, has cleared the lock-on-lookup flag.
-std::unique_lock<std::mutex> LookupLock() {
-    DeviceLists& l = Lists();
-    std::unique_lock<std::mutex> lock(l.lock, std::defer_lock);
-    if (l.lockOnLookup.load(std::memory_order_acquire) == 1) lock.lock();
-    return lock;
 }
 
 }  // namespace
@@ -99,7 +89,7 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByPath(const am_wchar* path) tr
 }
 
 AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByUinqueID(unsigned int uniqueId) try {
-    auto lock = LookupLock();
+    std::lock_guard<std::mutex> lock(Lists().lock);
     const AM_ITEM_DEF* found = amlib::FindDeviceByUniqueIdLocked(uniqueId);
     if (!found) found = amlib::FindLogicByUniqueIdLocked(uniqueId);
     return CopyOrZero(found);
@@ -122,7 +112,7 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByIndex(unsigned int index
 }
 
 AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int uniqueId) try {
-    auto lock = LookupLock();
+    std::lock_guard<std::mutex> lock(Lists().lock);
     return CopyOrZero(amlib::FindLogicByUniqueIdLocked(uniqueId));
 } catch (...) {
     return plat::Contained(AM_ITEM_DEF{});
