@@ -68,9 +68,6 @@ void RaiseReportEvent(const Report& rep, int flags = 0);
 void MatchButtons(const AM_ITEM_DEF& device, std::uint32_t buttons, std::uint32_t changed);
 void MatchKey(const AM_ITEM_DEF& device, std::uint8_t key);  // a press, then a release
 
-// Refresh of one device on a thread of its own (nothing without an operation).
-void StartRefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh);
-
 // The report families, one file each (report_family_<x>.cpp), tried in this
 // order by the decoder; each returns true when the report was its own. G
 // takes what the others leave: the reports that fail the checksum or are

@@ -68,26 +68,6 @@ void MatchKey(const AM_ITEM_DEF& device, std::uint8_t key) {
     MatchTrigger(in);
 }
 
-void StartRefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh) {
-    if (!refresh) return;
-    plat::RunDetached([uniqueId, refresh] {
-        refresh(uniqueId);
-        bool hasDevice = false, hasLogic = false;
-        AM_ITEM_DEF device{}, logic{};
-        {
-            std::lock_guard<std::mutex> lock(Lists().lock);
-            AM_ITEM_DEF* d = FindDeviceByUniqueIdLocked(uniqueId);
-            AM_ITEM_DEF* g = FindLogicByUniqueIdLocked(uniqueId);
-            if (d && g && d->txIndex == 0) *g = *d;
-            if (d) hasDevice = true, device = *d;
-            if (g) hasLogic = true, logic = *g;
-        }
-        // Copies: the list may change while the client reads them.
-        if (hasDevice) RaiseEvent(AM_EVENT_DEVICE_CHANGED, &device);
-        if (hasDevice && hasLogic) RaiseEvent(AM_EVENT_LOGIC_CHANGED, &logic);
-    });
-}
-
 void DecodeVendorBlock(const plat::RawInputBlock& block) {
     if (block.type != plat::RawInputType::Hid || block.hidReportCount == 0) return;
     const std::size_t n = block.hidReportSize;

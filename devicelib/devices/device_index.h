@@ -47,7 +47,7 @@ struct PathIndex {
 PathIndex& ListIndexLocked();
 // The logic record with this unique id, like FindLogicByUniqueIdLocked but
 // without a walk over the logic list. Only for callers that really hold the
-// lock (not under the lock-on-lookup exception): it may rebuild the index.
+// lock: it may rebuild the index.
 AM_ITEM_DEF* FindLogicByUniqueIdIndexedLocked(std::uint32_t uniqueId);
 
 // The first position whose stored path maps to this container id, or npos.

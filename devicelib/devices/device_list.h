@@ -32,9 +32,6 @@ struct DeviceLists {
     std::vector<AM_ITEM_DEF> devices;
     std::vector<AM_ITEM_DEF> logic;
     std::uint32_t nextUniqueId = 0;  // never reset while the library is loaded
-    // The unique-id lookups take the lock only while this is 1; the trigger
-    // code clears it while it already holds the lock and calls them.
-    std::atomic<int> lockOnLookup{1};
     // Bumped by every change of the device list's records or their order
     // (NoteDevicesChangedLocked); the index compares it, and the list's size,
     // with what it was built from.
@@ -146,5 +143,12 @@ struct RemovedRecords {
 };
 RemovedRecords RemoveByPathLocked(const std::u16string& path, bool alsoLogic);
 void RemoveByPath(const std::u16string& path, bool alsoLogic);
+
+// Refreshes one device on a thread of its own (nothing without an operation):
+// the family's refresh, then the logic record follows the device's entry and
+// events 6 and 7 are raised. For the report decoder and AM_RefreshInfo; it
+// may be started under the device list lock, which the thread takes only
+// after the family's refresh. Defined in queries.cpp.
+void StartRefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh);
 
 }  // namespace amlib

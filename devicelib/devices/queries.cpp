@@ -7,8 +7,8 @@
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/enumeration.h"
 #include "platform/guarded.h"
+#include "platform/platform.h"
 
-using amlib::DeviceLists;
 using amlib::Lists;
 
 namespace {
@@ -25,35 +25,44 @@ AM_ITEM_DEF AtIndex(const std::vector<AM_ITEM_DEF>& list, unsigned index) {
     return index < list.size() ? list[index] : Zero();
 }
 
-// The unique-id lookups skip the lock while the trigger code, which already
-// holds it, has cleared the lock-on-lookup flag.
-std::unique_lock<std::mutex> LookupLock() {
-    DeviceLists& l = Lists();
-    std::unique_lock<std::mutex> lock(l.lock, std::defer_lock);
-    if (l.lockOnLookup.load(std::memory_order_acquire) == 1) lock.lock();
-    return lock;
-}
-
-// Refresh of one device on a thread of its own: the family reads the device
-// and updates its record; the logic record of the device follows it.
-void RefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh) {
-    refresh(uniqueId);
-    bool hasDevice = false, hasLogic = false;
-    AM_ITEM_DEF device = Zero(), logic = Zero();
-    {
-        std::lock_guard<std::mutex> lock(Lists().lock);
-        AM_ITEM_DEF* d = amlib::FindDeviceByUniqueIdLocked(uniqueId);
-        AM_ITEM_DEF* g = amlib::FindLogicByUniqueIdLocked(uniqueId);
-        if (d && g && d->txIndex == 0) *g = *d;
-        if (d) hasDevice = true, device = *d;
-        if (g) hasLogic = true, logic = *g;
-    }
-    // Copies: the list may change while the client reads them.
-    if (hasDevice) amlib::RaiseEvent(AM_EVENT_DEVICE_CHANGED, &device);
-    if (hasLogic) amlib::RaiseEvent(AM_EVENT_LOGIC_CHANGED, &logic);
-}
-
 }  // namespace
+
+namespace amlib {
+
+// One refresh thread for both who ask: the vendor report decoder (a status
+// report asks the host to read the device again) and AM_RefreshInfo. The
+// family's refresh reads the device and updates its list entry; the device's
+// own logic record (txIndex 0) then takes a copy of the entry.
+//
+// The device-changed event and after it the logic-changed event are raised
+// after the family's refresh has returned and the device list lock is
+// released, from copies taken in one hold of that lock, because the client
+// must see the refreshed record, and is never called under our lock. The
+// logic-changed event is raised only while the device is still listed,
+// because the logic record changes by taking the device's entry: with the
+// device gone it holds nothing new. No lock is held while the family's
+// refresh runs: it takes the device list lock itself to store what it read.
+void StartRefreshThread(std::uint32_t uniqueId, AM_OP_REFRESH refresh) {
+    if (!refresh) return;
+    plat::RunDetached([uniqueId, refresh] {
+        refresh(uniqueId);
+        bool hasDevice = false, hasLogic = false;
+        AM_ITEM_DEF device = Zero(), logic = Zero();
+        {
+            std::lock_guard<std::mutex> lock(Lists().lock);
+            AM_ITEM_DEF* d = FindDeviceByUniqueIdLocked(uniqueId);
+            AM_ITEM_DEF* g = FindLogicByUniqueIdLocked(uniqueId);
+            if (d && g && d->txIndex == 0) *g = *d;
+            if (d) hasDevice = true, device = *d;
+            if (g) hasLogic = true, logic = *g;
+        }
+        // Copies: the list may change while the client reads them.
+        if (hasDevice) RaiseEvent(AM_EVENT_DEVICE_CHANGED, &device);
+        if (hasDevice && hasLogic) RaiseEvent(AM_EVENT_LOGIC_CHANGED, &logic);
+    });
+}
+
+}  // namespace amlib
 
 extern "C" {
 
@@ -80,7 +89,7 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByPath(const am_wchar* path) tr
 }
 
 AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceInfoByUinqueID(unsigned int uniqueId) try {
-    auto lock = LookupLock();
+    std::lock_guard<std::mutex> lock(Lists().lock);
     const AM_ITEM_DEF* found = amlib::FindDeviceByUniqueIdLocked(uniqueId);
     if (!found) found = amlib::FindLogicByUniqueIdLocked(uniqueId);
     return CopyOrZero(found);
@@ -103,7 +112,7 @@ AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByIndex(unsigned int index
 }
 
 AMLIB_API AM_ITEM_DEF AMLIB_CALL AM_GetDeviceLogicInfoByUinqueID(unsigned int uniqueId) try {
-    auto lock = LookupLock();
+    std::lock_guard<std::mutex> lock(Lists().lock);
     return CopyOrZero(amlib::FindLogicByUniqueIdLocked(uniqueId));
 } catch (...) {
     return plat::Contained(AM_ITEM_DEF{});
@@ -115,7 +124,7 @@ AMLIB_API void AMLIB_CALL AM_RefreshInfo(void) try {
     for (const AM_ITEM_DEF& rec : Lists().devices) {
         // Flag bit 0: a firmware upgrade owns the device for now.
         if (!rec.ops.refresh || (rec.flags & 1u)) continue;
-        plat::RunDetached([id = rec.uniqueId, op = rec.ops.refresh] { RefreshThread(id, op); });
+        amlib::StartRefreshThread(rec.uniqueId, rec.ops.refresh);
     }
 } catch (...) {
     plat::Contained();

@@ -1,14 +1,34 @@
-// Comparing and printing what the library injected into the simulated
-// platform's input log, for the mouse-handler, trigger and action tests.
+// Reading, comparing and printing what the library injected into the
+// simulated platform's input log, for the mouse-handler, trigger and action
+// tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/sim/sim_model.h"
 
 namespace injected {
+
+// A point in the log: the number of entries so far.
+inline std::size_t Mark() { return sim::InjectedInput().size(); }
+
+// The entries injected since `mark`. The log drops its older half when it is
+// full, and a test may clear it: a mark past its end then fails the test
+// instead of reading outside the log.
+inline std::vector<plat::InputEvent> Since(std::size_t mark) {
+    const auto all = sim::InjectedInput();
+    if (mark > all.size()) {
+        ADD_FAILURE() << "the injected-input log has " << all.size() << " entries, fewer than the mark " << mark;
+        return {};
+    }
+    return {all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()};
+}
 
 // Same kinds in the same order, each with the same fields as its kind has.
 inline bool Same(const std::vector<plat::InputEvent>& a, const std::vector<plat::InputEvent>& b) {

@@ -47,11 +47,7 @@ plat::InputEvent Move(int dx, int dy) { return Mouse(0x0001, 0, dx, dy); }
 
 using injected::Describe;
 using injected::Same;
-
-std::vector<plat::InputEvent> InjectedSince(std::size_t from) {
-    const auto all = sim::InjectedInput();
-    return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
-}
+using injected::Since;
 
 struct Settings {
     int wheelMode = 0, reverse = 0, latch = 0;
@@ -137,9 +133,9 @@ void ExpectEachCase(plat::RawDeviceHandle device) {
     for (const HandlerCase& c : kCases) {
         SCOPED_TRACE(c.what);
         Apply(c.set);
-        const std::size_t before = sim::InjectedInput().size();
+        const std::size_t before = injected::Mark();
         for (const plat::RawMouse& m : c.blocks) amlib::HandleRawMouse(MouseBlock(device, m));
-        const auto injected = InjectedSince(before);
+        const auto injected = Since(before);
         EXPECT_TRUE(Same(injected, c.injected)) << "injected:\n" << Describe(injected) << "expected:\n"
                                                 << Describe(c.injected);
         EXPECT_EQ(amlib::Input().wheelLatch.load(), c.latchAfter);
@@ -182,9 +178,9 @@ TEST(MouseHandler, BlocksOfADeviceWhoseNameDoesNotFitAreDropped) {
     amlib::Input().wheelMode = 1;
     const plat::RawDeviceHandle longName =
         sim::AddRawInputDevice({plat::RawInputType::Mouse, u"\\\\?\\HID#" + std::u16string(994, u'x'), 0, 0});
-    const std::size_t before = sim::InjectedInput().size();
+    const std::size_t before = injected::Mark();
     amlib::HandleRawMouse(MouseBlock(longName, Wheel(120)));  // 1000 characters do not fit with the end mark
-    EXPECT_TRUE(InjectedSince(before).empty());
+    EXPECT_TRUE(Since(before).empty());
     EXPECT_EQ(amlib::Input().wheelLatch.load(), 0);
 }
 
@@ -198,14 +194,14 @@ TEST(MouseHandler, AClickAnotherProgramInjectsStillClicks) {
     const plat::WindowHandle window = sim::WaitForRegisteredWindow(5000);
     ASSERT_NE(window, 0u);
     amlib::Triggers().mouseButtonMask = 1;
-    const std::size_t before = sim::InjectedInput().size();
+    const std::size_t before = injected::Mark();
     plat::MouseInput click;
     click.flags = plat::kMouseEventLeftDown;
     EXPECT_FALSE(sim::OtherProgramMouse(click)) << "the hook swallows a bound button";
     click.flags = plat::kMouseEventLeftUp;
     EXPECT_FALSE(sim::OtherProgramMouse(click));
     ASSERT_TRUE(sim::WaitUntilIdle(window));
-    EXPECT_TRUE(Same(InjectedSince(before), {Mouse(0x0002), Mouse(0x0004)})) << Describe(InjectedSince(before));
+    EXPECT_TRUE(Same(Since(before), {Mouse(0x0002), Mouse(0x0004)})) << Describe(Since(before));
     AM_FreeLib();
 }
 
@@ -213,34 +209,34 @@ TEST(MouseHandler, TheKeyboardSideSwitchesSlowDownAndTheMouseSideMoves) {
     const TestMouse mouse = AddMouse(0x23, false);
     AM_SetSlowdoenModifier(amlib::kModLeftShift, 4);
     amlib::Input().slowdownRemainderX = 3;  // left from an earlier slow-down
-    const std::size_t before = sim::InjectedInput().size();
+    const std::size_t before = injected::Mark();
     const auto moveRight = [&](int times) {
         for (int i = 0; i < times; ++i) amlib::HandleRawMouse(MouseBlock(mouse.raw, Motion(1, 0)));
     };
 
     amlib::SwitchSlowdown(amlib::kModRightShift, false);  // the raw keyboard compares unfolded: no match
     moveRight(4);
-    EXPECT_TRUE(InjectedSince(before).empty());
+    EXPECT_TRUE(Since(before).empty());
 
     amlib::SwitchSlowdown(amlib::kModRightShift, true);  // the hook folds: right Shift counts as Shift
     moveRight(3);
-    EXPECT_TRUE(InjectedSince(before).empty()) << "the old remainder was cleared on switching on";
+    EXPECT_TRUE(Since(before).empty()) << "the old remainder was cleared on switching on";
     moveRight(1);
-    EXPECT_TRUE(Same(InjectedSince(before), {Move(1, 0)}));
+    EXPECT_TRUE(Same(Since(before), {Move(1, 0)}));
 
     amlib::SwitchSlowdown(0, true);  // Shift released
     moveRight(8);
-    EXPECT_EQ(InjectedSince(before).size(), 1u);
+    EXPECT_EQ(Since(before).size(), 1u);
 }
 
 TEST(Injection, WheelAndButtonsCarryTheMarker) {
-    const std::size_t before = sim::InjectedInput().size();
+    const std::size_t before = injected::Mark();
     amlib::InjectWheel(-2);
     amlib::InjectWheel(3);
     amlib::ReinjectButtons(8 | 16, true);
     amlib::ReinjectButtons(1 | 4, false);
     amlib::ReinjectButtons(0, true);  // nothing
-    const auto injected = InjectedSince(before);
+    const auto injected = Since(before);
     EXPECT_TRUE(Same(injected, {Mouse(0x0800, static_cast<std::uint32_t>(-240)), Mouse(0x0800, 360),
                                 Mouse(0x0080, 3), Mouse(0x0004 | 0x0040)}))
         << Describe(injected);
@@ -296,9 +292,9 @@ TEST(MouseHandler, AnUnlistedDevicesIdsAreReadFromTheDeviceOnlyWhenAButtonChange
     // A device that cannot be opened still reaches the matcher (with ids 0) and nothing breaks.
     vdev::Bus().FaultsOf(unlisted.path)->failOpens = 5;
     amlib::Triggers().mouseButtonMask = 2;
-    const std::size_t before = sim::InjectedInput().size();
+    const std::size_t before = injected::Mark();
     amlib::HandleRawMouse(MouseBlock(unlisted.raw, Buttons(plat::kRawRightUp)));
-    EXPECT_TRUE(Same(InjectedSince(before), {Mouse(0x0010)}));
+    EXPECT_TRUE(Same(Since(before), {Mouse(0x0010)}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// AM_RefreshInfo, AM_RemoveTx and the lock-on-lookup flag.
+// AM_RefreshInfo, AM_RemoveTx and the unique-id lookups.
 #include <atomic>
 #include <mutex>
 
@@ -78,17 +78,15 @@ TEST(Queries, RemoveTxCallsTheOperationOfTheDeviceOrLogicRecord) {
     }
 }
 
-TEST(Queries, UniqueIdLookupsSkipTheLockWhileTheFlagIsCleared) {
+// The device's own id finds its device record; a transmitter's id, which no
+// device record has, finds the transmitter's logic record.
+TEST(Queries, UniqueIdLookupsFindTheDeviceElseTheLogicRecord) {
     StartLibrary(0);
     AM_ITEM_DEF a = Record(u"7&aaaa", true);
     ASSERT_EQ(amlib::InsertDevice(a), 10u);
-    amlib::DeviceLists& l = amlib::Lists();
-    std::lock_guard<std::mutex> lock(l.lock);  // as the trigger code holds it
-    l.lockOnLookup.store(0);
     EXPECT_EQ(AM_GetDeviceInfoByUinqueID(10).uniqueId, 10u);
     EXPECT_EQ(AM_GetDeviceInfoByUinqueID(11).txIndex, 1);
     EXPECT_EQ(AM_GetDeviceLogicInfoByUinqueID(11).uniqueId, 11u);
-    l.lockOnLookup.store(1);
 }
 
 }  // namespace

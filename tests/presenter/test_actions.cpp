@@ -188,16 +188,15 @@ TEST(MoveFunction, HugeMotionStaysBounded) {
 // ---- double click ----
 
 std::vector<plat::InputEvent> WaitForInjected(std::size_t before, std::size_t count) {
-    overlay_test::WaitFor([&] { return sim::InjectedInput().size() >= before + count; });
-    const auto all = sim::InjectedInput();
-    return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    overlay_test::WaitFor([&] { return injected::Mark() >= before + count; });
+    return injected::Since(before);
 }
 
 TEST(DoubleClick, PrimaryButtonDownUpDownUpOnAThreadOfItsOwn) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "swapped buttons: the right one is primary" : "left button");
         sim::SetMouseButtonsSwapped(swapped);
-        const std::size_t before = sim::InjectedInput().size();
+        const std::size_t before = injected::Mark();
         EXPECT_EQ(Execute(5, {}, 0), 1);
         EXPECT_EQ(Execute(5, {}, 1), 1);
         const auto injected = WaitForInjected(before, 4);

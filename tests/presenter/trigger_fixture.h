@@ -124,10 +124,9 @@ using injected::Same;
 // Everything injected while `run` ran.
 template <typename Run>
 std::vector<plat::InputEvent> InjectedBy(Run run) {
-    const std::size_t before = sim::InjectedInput().size();
+    const std::size_t before = injected::Mark();
     run();
-    const auto all = sim::InjectedInput();
-    return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    return injected::Since(before);
 }
 
 inline std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
