@@ -17,9 +17,9 @@
 
 namespace tray {
 
-class CRovuZUDidoDlg {
+class MainDialog {
 public:
-    explicit CRovuZUDidoDlg(HINSTANCE instance) : instance_(instance) {}
+    explicit MainDialog(HINSTANCE instance) : instance_(instance) {}
     void SetIcon(HICON icon) { icon_ = icon; }
     INT_PTR DoModal();
 
