@@ -360,7 +360,7 @@ void MainDialog::OpenTrayMenu() {
     GetSystemDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
     const MenuTexts texts = MenuTextsFor(reinterpret_cast<const char16_t*>(locale));
     auto item = [](const std::u16string& text, Gdiplus::Bitmap* image, int kind, int command) {
-        _AjItemListDB db;
+        ItemListEntry db;
         db.command = command;
         wcsncpy(db.text, reinterpret_cast<const wchar_t*>(text.c_str()), 127);
         db.image = image;
@@ -379,7 +379,7 @@ void MainDialog::OpenTrayMenu() {
 }
 
 // On the list's click thread: the window work is handed to the UI thread.
-void MainDialog::MenuClicked(int, _AjItemListDB item) {
+void MainDialog::MenuClicked(int, ItemListEntry item) {
     if (AjItemList* menu = g_trayMenu.load()) SendMessageW(menu->Window(), kListHide, 0, 0);
     const HWND main = Program().mainWindow.load();
     if (item.command == 0) {
