@@ -17,7 +17,7 @@ using ForegroundHookProc = void (*)(WindowHandle window);
 
 inline constexpr std::uint32_t kMouseHookInjected = 0x01;
 struct MouseHookEvent {
-    std::uint32_t message = 0;  // kMsgMouseMove, kMsgLButtonDown, ... (windows.h)
+    std::uint32_t message = 0;  // kMsgMouseMove, kMsgLButtonDown, ... (window_system.h)
     Point point;                // screen
     std::uint32_t mouseData = 0;  // wheel delta in the high word, or the X button in the high word
     std::uint32_t flags = 0;

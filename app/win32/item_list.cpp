@@ -28,7 +28,7 @@ IntRect WorkAreaAtCursor() {
 struct ClickJob {
     AjClickHandler handler;
     int listValue;
-    _AjItemListDB item;
+    ItemListEntry item;
 };
 
 DWORD WINAPI RunClickHandler(LPVOID p) try {
@@ -67,7 +67,7 @@ void AjItemList::Destroy() {
     }
 }
 
-void AjItemList::SetItems(const std::vector<_AjItemListDB>& items, int group) {
+void AjItemList::SetItems(const std::vector<ItemListEntry>& items, int group) {
     all_ = items;
     group_ = group;
     shown_.clear();
@@ -82,7 +82,7 @@ void AjItemList::SetItems(const std::vector<_AjItemListDB>& items, int group) {
 std::vector<int> AjItemList::RowHeights() const {
     std::vector<int> heights;
     heights.reserve(shown_.size());
-    for (const _AjItemListDB& item : shown_) heights.push_back(RowHeightOf(item.kind, metrics_));
+    for (const ItemListEntry& item : shown_) heights.push_back(RowHeightOf(item.kind, metrics_));
     return heights;
 }
 
@@ -90,7 +90,7 @@ std::vector<int> AjItemList::RowHeights() const {
 // readers, test drivers) see what the list offers.
 void AjItemList::UpdateTitle() {
     std::wstring title;
-    for (const _AjItemListDB& item : shown_) {
+    for (const ItemListEntry& item : shown_) {
         if (item.kind == kItemSeparator) continue;
         if (!title.empty()) title += L" | ";
         title += item.text;
@@ -255,7 +255,7 @@ void AjItemList::OnButton() {
 
 void AjItemList::OnLButtonUp() {
     if (hover_ >= 0 && hover_ < static_cast<int>(shown_.size()) && shown_[hover_].kind == kItemNormal) {
-        const _AjItemListDB& item = shown_[hover_];
+        const ItemListEntry& item = shown_[hover_];
         if (clickHandler) {
             auto* job = new ClickJob{clickHandler, listValue_, item};
             if (HANDLE t = CreateThread(nullptr, 0, RunClickHandler, job, 0, nullptr)) CloseHandle(t);
@@ -285,7 +285,7 @@ void AjItemList::Select(int row) {
     InvalidateRect(hwnd_, nullptr, FALSE);
     if (GetForegroundWindow() != hwnd_) SetForegroundWindow(hwnd_);
     if (child_) child_->Hide();
-    const _AjItemListDB& item = shown_[row];
+    const ItemListEntry& item = shown_[row];
     if (item.kind != kItemSubList) return;
     if (!child_) {
         child_ = std::make_unique<AjItemList>(listValue_);

@@ -18,7 +18,7 @@
 
 namespace tray {
 
-struct _AjItemListDB {
+struct ItemListEntry {
     int index = 0;      // position in the full item array (written by the list)
     int command = 0;    // handed to the click handler; for a sub-list item, its group
     wchar_t text[128] = {};
@@ -28,7 +28,7 @@ struct _AjItemListDB {
     int reserved[2] = {};
 };
 
-using AjClickHandler = void (*)(int listValue, _AjItemListDB item);
+using AjClickHandler = void (*)(int listValue, ItemListEntry item);
 
 // Messages of the list: sent to it (show it shortly), posted by it to its
 // parent on a click (wParam = item index, lParam = list value).
@@ -45,7 +45,7 @@ public:
     AjItemList& operator=(const AjItemList&) = delete;
 
     bool Create(HINSTANCE instance, HWND parent);
-    void SetItems(const std::vector<_AjItemListDB>& items, int group);
+    void SetItems(const std::vector<ItemListEntry>& items, int group);
     void Show(int x, int y, int listValue, float factor, int width);
     void Hide();
     void Destroy();
@@ -83,7 +83,7 @@ private:
     HINSTANCE instance_ = nullptr;
     HWND hwnd_ = nullptr;
     int listValue_;
-    std::vector<_AjItemListDB> all_, shown_;
+    std::vector<ItemListEntry> all_, shown_;
     int group_ = 0;
     POINT position_ = {};
     float factor_ = 0.8f;

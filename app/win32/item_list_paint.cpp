@@ -97,7 +97,7 @@ void AjItemList::Render(HDC target) {
             Gdiplus::SolidBrush hover{Gdiplus::Color(hoverColour)};
             Gdiplus::SolidBrush arrow{Gdiplus::Color(kArrow)};
             for (; row < static_cast<int>(shown_.size()) && (h + 1) - margin >= y + heights[row]; ++row) {
-                const _AjItemListDB& item = shown_[row];
+                const ItemListEntry& item = shown_[row];
                 if (item.kind == kItemSeparator) {
                     const int mid = y + metrics_.separatorHeight / 2 + margin;
                     const int right = static_cast<int>(w + 1 - f * 32);

@@ -28,7 +28,7 @@ constexpr UINT_PTR kTrayMenuTimer = 1000;
 constexpr UINT kTrayMenuDelayMs = 500;
 constexpr UINT kRulesFileMessage = WM_APP + 40;  // from the scroll rules file's watch
 
-CRovuZUDidoDlg* g_dialog = nullptr;  // the one main window, for callbacks
+MainDialog* g_dialog = nullptr;  // the one main window, for callbacks
 std::atomic<AjItemList*> g_trayMenu{nullptr};
 
 Gdiplus::Bitmap* LoadPng(UINT id) { return AM_MISC_LoadPNGFromID(id, GetModuleHandleW(nullptr)); }
@@ -88,21 +88,21 @@ void AMLIB_CALL OnLibraryEvent(AM_CALLBACK_EVENT event) {
 
 }  // namespace
 
-INT_PTR CRovuZUDidoDlg::DoModal() {
+INT_PTR MainDialog::DoModal() {
     g_dialog = this;
     return DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_MAIN_WINDOW), nullptr, DialogProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) try {
+INT_PTR CALLBACK MainDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) try {
     if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<CRovuZUDidoDlg*>(lp);
+        auto* self = reinterpret_cast<MainDialog*>(lp);
         SetWindowLongPtrW(hwnd, DWLP_USER, lp);
         self->hwnd_ = hwnd;
         self->OnInitDialog();
         return TRUE;
     }
-    auto* self = reinterpret_cast<CRovuZUDidoDlg*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    auto* self = reinterpret_cast<MainDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
     if (!self) return FALSE;
     LRESULT result = 0;
     if (!self->Handle(msg, wp, lp, result)) return FALSE;
@@ -111,7 +111,7 @@ INT_PTR CALLBACK CRovuZUDidoDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     return plat::Contained<INT_PTR>(FALSE);  // left to the dialog manager
 }
 
-void CRovuZUDidoDlg::OnInitDialog() {
+void MainDialog::OnInitDialog() {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     Program().mainWindow.store(hwnd_);
@@ -137,7 +137,7 @@ void CRovuZUDidoDlg::OnInitDialog() {
 
 // The program is per-monitor DPI aware (its manifest), so the work area is
 // in real pixels and nothing stretches the window's bitmap.
-void CRovuZUDidoDlg::ApplyScale(HMONITOR monitor) {
+void MainDialog::ApplyScale(HMONITOR monitor) {
     MONITORINFO mi = {};
     mi.cbSize = sizeof mi;
     GetMonitorInfoW(monitor, &mi);
@@ -149,14 +149,14 @@ void CRovuZUDidoDlg::ApplyScale(HMONITOR monitor) {
 // Moved to a monitor of another DPI: the scale is worked out again from
 // that monitor's work area, and the window takes its new size where Windows
 // suggests.
-void CRovuZUDidoDlg::OnDpiChanged(const RECT& suggested) {
+void MainDialog::OnDpiChanged(const RECT& suggested) {
     ApplyScale(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, layout_.width, layout_.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void CRovuZUDidoDlg::LoadArtwork() {
+void MainDialog::LoadArtwork() {
     // Missing artwork leaves a transparent picture; the painted border,
     // texts and buttons still show.
     delete background_;
@@ -169,7 +169,7 @@ void CRovuZUDidoDlg::LoadArtwork() {
     delete png;
 }
 
-void CRovuZUDidoDlg::AddTrayIcon() {
+void MainDialog::AddTrayIcon() {
     trayIcon_ = {};
     trayIcon_.cbSize = sizeof trayIcon_;
     trayIcon_.hWnd = hwnd_;
@@ -182,14 +182,14 @@ void CRovuZUDidoDlg::AddTrayIcon() {
     Shell_NotifyIconW(NIM_ADD, &trayIcon_);
 }
 
-void CRovuZUDidoDlg::ShowAction() {
+void MainDialog::ShowAction() {
     Program().startHidden.store(0);
     if (!IsWindowVisible(hwnd_)) ShowWindow(hwnd_, SW_SHOWNORMAL);
     else if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
     else SetForegroundWindow(hwnd_);
 }
 
-bool CRovuZUDidoDlg::Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool MainDialog::Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     if (msg == taskbarCreated_ && msg != 0) {
         AddTrayIcon();  // the shell restarted and lost our icon
         return true;
@@ -245,7 +245,7 @@ bool CRovuZUDidoDlg::Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
 }
 
-bool CRovuZUDidoDlg::OnCommand(WORD id) {
+bool MainDialog::OnCommand(WORD id) {
     switch (id) {
     case IDOK:
         return true;  // Enter does not close the window
@@ -266,7 +266,7 @@ bool CRovuZUDidoDlg::OnCommand(WORD id) {
 
 // A rules file the library refused: the user hears why from the tray icon,
 // and the rules from before stay in force.
-void CRovuZUDidoDlg::OnRulesFile(WPARAM outcome, LPARAM reason) {
+void MainDialog::OnRulesFile(WPARAM outcome, LPARAM reason) {
     std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(reason));
     if (outcome != kRulesRefused || !text) return;
     NOTIFYICONDATAW balloon = trayIcon_;
@@ -279,7 +279,7 @@ void CRovuZUDidoDlg::OnRulesFile(WPARAM outcome, LPARAM reason) {
     Shell_NotifyIconW(NIM_MODIFY, &balloon);
 }
 
-void CRovuZUDidoDlg::OnTrayCallback(UINT mouseMessage) {
+void MainDialog::OnTrayCallback(UINT mouseMessage) {
     switch (mouseMessage) {
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -299,7 +299,7 @@ void CRovuZUDidoDlg::OnTrayCallback(UINT mouseMessage) {
     }
 }
 
-void CRovuZUDidoDlg::OnMouseMove(LPARAM lp) {
+void MainDialog::OnMouseMove(LPARAM lp) {
     mouse_ = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
     const int hit = HitTestMain(layout_, feedback_, mouse_.x, mouse_.y);
     if (hit != hover_) {
@@ -308,7 +308,7 @@ void CRovuZUDidoDlg::OnMouseMove(LPARAM lp) {
     }
 }
 
-void CRovuZUDidoDlg::OnLButtonDown(LPARAM lp) {
+void MainDialog::OnLButtonDown(LPARAM lp) {
     switch (hover_) {
     case kHitHide:
         ShowWindow(hwnd_, SW_HIDE);
@@ -333,14 +333,14 @@ void CRovuZUDidoDlg::OnLButtonDown(LPARAM lp) {
     }
 }
 
-void CALLBACK CRovuZUDidoDlg::TrayMenuTimer(HWND hwnd, UINT, UINT_PTR, DWORD) try {
+void CALLBACK MainDialog::TrayMenuTimer(HWND hwnd, UINT, UINT_PTR, DWORD) try {
     KillTimer(hwnd, kTrayMenuTimer);
     if (g_dialog) g_dialog->OpenTrayMenu();
 } catch (...) {
     plat::Contained();
 }
 
-void CRovuZUDidoDlg::OpenTrayMenu() {
+void MainDialog::OpenTrayMenu() {
     if (!trayMenu_) {
         trayMenu_ = new AjItemList(1);
         trayMenu_->textColour = 0xFFFFFFFF;
@@ -360,7 +360,7 @@ void CRovuZUDidoDlg::OpenTrayMenu() {
     GetSystemDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
     const MenuTexts texts = MenuTextsFor(reinterpret_cast<const char16_t*>(locale));
     auto item = [](const std::u16string& text, Gdiplus::Bitmap* image, int kind, int command) {
-        _AjItemListDB db;
+        ItemListEntry db;
         db.command = command;
         wcsncpy(db.text, reinterpret_cast<const wchar_t*>(text.c_str()), 127);
         db.image = image;
@@ -379,7 +379,7 @@ void CRovuZUDidoDlg::OpenTrayMenu() {
 }
 
 // On the list's click thread: the window work is handed to the UI thread.
-void CRovuZUDidoDlg::MenuClicked(int, _AjItemListDB item) {
+void MainDialog::MenuClicked(int, ItemListEntry item) {
     if (AjItemList* menu = g_trayMenu.load()) SendMessageW(menu->Window(), kListHide, 0, 0);
     const HWND main = Program().mainWindow.load();
     if (item.command == 0) {

@@ -17,9 +17,9 @@
 
 namespace tray {
 
-class CRovuZUDidoDlg {
+class MainDialog {
 public:
-    explicit CRovuZUDidoDlg(HINSTANCE instance) : instance_(instance) {}
+    explicit MainDialog(HINSTANCE instance) : instance_(instance) {}
     void SetIcon(HICON icon) { icon_ = icon; }
     INT_PTR DoModal();
 
@@ -29,7 +29,7 @@ public:
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static void CALLBACK TrayMenuTimer(HWND hwnd, UINT msg, UINT_PTR id, DWORD time);
-    static void MenuClicked(int listValue, _AjItemListDB item);
+    static void MenuClicked(int listValue, ItemListEntry item);
 
     bool Handle(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
     void OnInitDialog();
@@ -66,7 +66,7 @@ private:
     std::map<std::wstring, Gdiplus::Bitmap*> images_;  // "quit", "setting"
     Gdiplus::Bitmap* menuTexture_ = nullptr;
     AjItemList* trayMenu_ = nullptr;
-    std::vector<_AjItemListDB> menuItems_;
+    std::vector<ItemListEntry> menuItems_;
 };
 
 }  // namespace tray

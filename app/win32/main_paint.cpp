@@ -24,7 +24,7 @@ std::unique_ptr<Gdiplus::Font> MakeFont(float pixels) {
 }
 }  // namespace
 
-void CRovuZUDidoDlg::PaintMinimised(HDC dc) {
+void MainDialog::PaintMinimised(HDC dc) {
     SendMessageW(hwnd_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     RECT rc;
     GetClientRect(hwnd_, &rc);
@@ -32,7 +32,7 @@ void CRovuZUDidoDlg::PaintMinimised(HDC dc) {
     DrawIcon(dc, (rc.right - rc.left - cx + 1) / 2, (rc.bottom - rc.top - cy + 1) / 2, icon_);
 }
 
-void CRovuZUDidoDlg::Paint() {
+void MainDialog::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
     if (IsIconic(hwnd_)) {

@@ -85,7 +85,7 @@ int CRovuZUDidoApp::InitInstance(HINSTANCE instance) {
     MSG peek;
     PeekMessageW(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     Program().uiThread.store(GetCurrentThreadId());
-    CRovuZUDidoDlg dialog(instance);
+    MainDialog dialog(instance);
     dialog.SetIcon(LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM)));
     if (closeEvent) {
         if (HANDLE t = CreateThread(nullptr, 0, CloseWatcher, closeEvent, 0, nullptr)) CloseHandle(t);

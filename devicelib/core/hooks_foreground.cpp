@@ -7,7 +7,7 @@
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/library_state.h"
 #include "platform/guarded.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace amlib {
 

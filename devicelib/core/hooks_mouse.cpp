@@ -7,7 +7,7 @@
 #include "devicelib/devices/trigger_bindings.h"
 #include "platform/guarded.h"
 #include "platform/input.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace amlib {
 

@@ -45,7 +45,6 @@ struct LibraryState {
     std::recursive_mutex commandLock;
     std::recursive_mutex enumerationLock;
 
-    plat::NamedMutex* familyProcessLock = nullptr;  // "LOCAL\am_2801MLIB"
     plat::NamedMutex* secondProcessMutex = nullptr; // "LOCAL\am_ROVARURO", held open only
 
     std::atomic<plat::HookHandle> foregroundHook{0};

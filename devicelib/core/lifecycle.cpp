@@ -51,7 +51,6 @@ AMLIB_API int AMLIB_CALL AM_InitLib(AM_EVENT_CALLBACK callback, AM_FILTER_DEF* f
     s.filterCount.store(count, std::memory_order_release);
     s.callback.store(callback, std::memory_order_release);
 
-    s.familyProcessLock = plat::CreateNamedMutex(u"LOCAL\\am_2801MLIB");
     s.secondProcessMutex = plat::CreateNamedMutex(u"LOCAL\\am_ROVARURO");
 
     if (s.windowThreadMode.load() != 0) amlib::StartMessageWindowThread();

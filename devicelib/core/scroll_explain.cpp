@@ -9,7 +9,7 @@
 #include "devicelib/core/scroll_pass.h"
 #include "devicelib/core/user_scroll_rules.h"
 #include "devicelib/util/text.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace amlib {
 namespace {

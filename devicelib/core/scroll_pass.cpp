@@ -10,7 +10,7 @@
 #include "devicelib/core/scroll_rules.h"
 #include "devicelib/core/user_scroll_rules.h"
 #include "platform/input.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace amlib {
 namespace {

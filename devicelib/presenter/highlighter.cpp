@@ -13,7 +13,7 @@
 #include "platform/guarded.h"
 #include "platform/input.h"
 #include "platform/overlay.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace presenter {
 namespace {

@@ -11,7 +11,7 @@
 #include "devicelib/presenter/spotlight.h"
 #include "platform/guarded.h"
 #include "platform/overlay.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace presenter {
 namespace {

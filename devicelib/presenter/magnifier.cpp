@@ -9,7 +9,7 @@
 #include "devicelib/presenter/overlay_common.h"
 #include "platform/guarded.h"
 #include "platform/overlay.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace presenter {
 namespace {

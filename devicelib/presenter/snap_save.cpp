@@ -8,7 +8,7 @@
 #include "platform/guarded.h"
 #include "platform/monitors.h"
 #include "platform/overlay.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace presenter {
 namespace {

@@ -1,12 +1,12 @@
 // Simulated desktop windows: other applications' windows with classes,
 // styles, parents, owners and processes; foreground and focus; the window
-// functions of platform/windows.h over them.
+// functions of platform/window_system.h over them.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 
 #include "platform/sim/sim_state.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace sim {
 namespace {

@@ -33,7 +33,7 @@
 #include "platform/input.h"
 #include "platform/monitors.h"
 #include "platform/sim/sim.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace sim {
 

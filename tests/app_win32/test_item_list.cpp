@@ -17,8 +17,8 @@
 namespace tray {
 namespace {
 
-_AjItemListDB Item(const wchar_t* text, int kind = kItemNormal, int group = 0, int command = 0) {
-    _AjItemListDB db;
+ItemListEntry Item(const wchar_t* text, int kind = kItemNormal, int group = 0, int command = 0) {
+    ItemListEntry db;
     std::wcsncpy(db.text, text, 127);
     db.kind = kind;
     db.group = group;
@@ -54,7 +54,7 @@ std::atomic<int> g_clickedCommand{-1};
 std::atomic<int> g_clickedList{-1};
 std::atomic<int> g_postedIndex{-1};
 
-void OnClick(int listValue, _AjItemListDB item) {
+void OnClick(int listValue, ItemListEntry item) {
     g_clickThread = GetCurrentThreadId();
     g_clickedCommand = item.command;
     g_clickedList = listValue;
@@ -160,7 +160,7 @@ TEST_F(ItemListTest, ClickRunsTheHandlerOnAThreadAndTellsTheParent) {
 }
 
 TEST_F(ItemListTest, WheelScrollsRowByRowAndTheThreadEndsWithTheList) {
-    std::vector<_AjItemListDB> items;
+    std::vector<ItemListEntry> items;
     for (int i = 0; i < 40; ++i) items.push_back(Item(L"Row"));
     list_.SetItems(items, 0);
     list_.Show(0, 0, 1, 1.0f, 0);  // taller than any work area: cut to whole rows

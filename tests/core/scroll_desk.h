@@ -12,7 +12,7 @@
 #include "devicelib/core/scroll_pass.h"
 #include "platform/input.h"
 #include "platform/sim/sim_model.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace scrolltest {
 

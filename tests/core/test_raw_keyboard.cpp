@@ -4,7 +4,7 @@
 
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/raw_input.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 #include "tests/core/report_fixture.h"
 
 namespace {

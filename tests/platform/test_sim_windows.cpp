@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/sim/sim_model.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 #include "tests/platform/pumped_window.h"
 
 using plat::WindowHandle;

@@ -9,7 +9,7 @@
 #include "platform/hooks.h"
 #include "platform/input.h"
 #include "platform/monitors.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 #include "testing/win32/wine_ui.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "devicelib/core/input_state.h"
 #include "overlay_fixture.h"
 #include "platform/monitors.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 #include "thread_switches.h"
 
 namespace {

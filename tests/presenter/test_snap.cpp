@@ -2,7 +2,7 @@
 
 #include "devicelib/presenter/snap.h"
 #include "overlay_fixture.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/core/input_state.h"
 #include "devicelib/core/scroll_producers.h"
-#include "platform/windows.h"
+#include "platform/window_system.h"
 #include "testing/win32/wine_ui.h"
 #include "tests/win32/scroll_log.h"
 
