@@ -13,7 +13,9 @@
 
 #include "devicelib/devices/eeprom_cache.h"
 #include "devicelib/devices/feature_transport.h"
+#include "devicelib/devices/par2403/par2403_framing.h"
 #include "devicelib/devices/par2403/par2403_requests.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 
 namespace amlib {
 namespace {

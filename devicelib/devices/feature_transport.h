@@ -1,10 +1,11 @@
-// The feature-report transport that six chip families share.
+// The feature-report transport that the chip families share.
 //
 // A family differs from another only in numbers (report id, length, where the
 // checksum goes, how often and how fast the busy bit is polled) and in two
-// rules: PAR2403 reads its reply against a time budget, and PAR2801 holds a
-// named mutex from the send to the reply. So each family hands one Framing
-// record to SendFeatureCommand instead of having a transport of its own.
+// rules: a reply may be read against a time budget instead of after a wait,
+// and a named mutex may be held from the send to the reply. So each family
+// hands one Framing record (its <family>_framing.h) to SendFeatureCommand
+// instead of having a transport of its own.
 #pragma once
 
 #include <cstddef>
@@ -71,18 +72,6 @@ struct Framing {
     // processes; the busy poll before sending runs without it. Null: none.
     const char16_t* namedMutex = nullptr;
 };
-
-// The families' framings.
-namespace framing {
-inline constexpr Framing kAit{"AIT", 0, 9, ChecksumRule::XorFoldLast, {100, 2}, {100, 2}};
-inline constexpr Framing kGaming8Bit{"gaming 8-bit", 1, 64, ChecksumRule::XorIntoLast, {200, 2}, {200, 2}};
-inline constexpr Framing kGamingArm{"gaming ARM", 1, 64, ChecksumRule::XorIntoLast, {200, 1}, {200, 1}};
-inline constexpr Framing kGamingG4{"gaming G4", 0, 9, ChecksumRule::XorUnlessCommand9, {200, 1}, {200, 1}};
-inline constexpr Framing kPar2403{"PAR2403", 0, 65, ChecksumRule::XorIntoLast, {200, 1}, {0, 1},
-                                  ReplyRule::TimeBudget};
-inline constexpr Framing kPar2801{"PAR2801", 5, 21, ChecksumRule::None, {20, 20}, {20, 20}, ReplyRule::Counted,
-                                  u"LOCAL\\am_2801MLIB"};
-}  // namespace framing
 
 // Puts the family's checksum into the report (its first `length` bytes). A
 // report shorter than the family length is left alone.

@@ -10,6 +10,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403/par2403_framing.h"
 #include "testing/virtual/feature_device.h"
 #include "testing/virtual/virtual_bus.h"
 #include "tests/devices/transport_fixture.h"

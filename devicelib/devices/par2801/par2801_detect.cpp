@@ -10,6 +10,7 @@
 #include "devicelib/devices/bluetooth_name.h"
 #include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 #include "devicelib/devices/par2801/par2801_settings.h"
 #include "devicelib/devices/family_par_eeprom.h"
 #include "devicelib/devices/firmware_ops.h"

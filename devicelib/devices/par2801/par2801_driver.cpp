@@ -1,5 +1,6 @@
 // The driver record of the PAR2801 device.
 #include "devicelib/devices/driver.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 #include "devicelib/devices/par2801/par2801_settings.h"
 #include "devicelib/devices/sensor_names.h"
 

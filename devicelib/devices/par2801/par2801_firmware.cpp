@@ -21,6 +21,7 @@
 #include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/firmware_upgrade.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 #include "devicelib/util/text.h"
 #include "platform/input.h"
 #include "platform/platform.h"
