@@ -20,6 +20,17 @@ namespace amlib {
 // sensors); an entry's position is its code. UTF-8, at most 31 characters.
 using NameList = std::span<const char* const>;
 
+// A record whose EEPROM is reached through another device (a transmitter
+// through its receiver) instead of its own interface: the exported EEPROM
+// read and write hand it over whole. Answers as AM_ReadEEPROM and
+// AM_WriteEEPROM do.
+struct EepromRelay {
+    bool (*relays)(const AM_ITEM_DEF& rec) = nullptr;
+    int (*read)(const AM_ITEM_DEF& rec, unsigned int address, unsigned char* data, unsigned int length) = nullptr;
+    int (*write)(const AM_ITEM_DEF& rec, unsigned int address, const unsigned char* data,
+                 unsigned int length) = nullptr;
+};
+
 struct Driver {
     // The family's name: its folder, its line in families.def and the
     // scenario name of its virtual twin (testing/virtual/family_<name>.cpp).
@@ -42,6 +53,9 @@ struct Driver {
     unsigned char (*pairingSeconds)(const AM_ITEM_DEF& rec, unsigned char seconds) = nullptr;
     // The PC index a record carries, or -1 when it carries none; null: none.
     int (*pcIndex)(const AM_ITEM_DEF& rec) = nullptr;
+    // The records of the family whose EEPROM is relayed; null: every record
+    // of the family is reached through its own interface.
+    const EepromRelay* eepromRelay = nullptr;
 };
 
 // Every family's driver in identification order.
