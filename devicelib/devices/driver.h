@@ -20,6 +20,15 @@ namespace amlib {
 // sensors); an entry's position is its code. UTF-8, at most 31 characters.
 using NameList = std::span<const char* const>;
 
+// The device maker's firmware image files, which every family's upgrade
+// reads: the key their files are scrambled with and the names of the model
+// codes their identification block carries (the record adds an 'L' or 'B'
+// prefix from the detail code). One family of the list gives it.
+struct ImageFormat {
+    std::span<const std::uint8_t> key;
+    NameList models;
+};
+
 // A record whose EEPROM is reached through another device (a transmitter
 // through its receiver) instead of its own interface: the exported EEPROM
 // read and write hand it over whole. Answers as AM_ReadEEPROM and
@@ -56,6 +65,8 @@ struct Driver {
     // The records of the family whose EEPROM is relayed; null: every record
     // of the family is reached through its own interface.
     const EepromRelay* eepromRelay = nullptr;
+    // The image file format the family's maker defined; null: none.
+    const ImageFormat* imageFormat = nullptr;
 };
 
 // Every family's driver in identification order.
@@ -74,6 +85,9 @@ std::span<const Driver* const> Drivers();
 // The driver whose family lists records of this type; null for none (the
 // generic mouse, a logic record of another kind, an unknown type).
 const Driver* DriverOfType(std::uint32_t type);
+
+// The image format of the first driver that gives one; empty when none does.
+const ImageFormat& ImageFormatOfDrivers();
 
 // The driver of this name; null when no family has it.
 const Driver* DriverNamed(std::string_view name);
