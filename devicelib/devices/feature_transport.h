@@ -13,6 +13,7 @@
 #include <span>
 
 #include "platform/hidbus.h"
+#include "platform/platform.h"
 
 namespace amlib {
 
@@ -96,6 +97,30 @@ inline bool IsBusy(std::span<const std::uint8_t> report) {
 // reply read (TimeBudget: the whole reply budget).
 int SendFeatureCommand(plat::HidHandle h, const Framing& f, std::span<std::uint8_t> request,
                        std::span<std::uint8_t> reply, std::uint32_t ms, std::uint32_t flags);
+
+// One poll of a budgeted wait: the answer came, not yet, or the poll failed
+// (which ends the wait).
+enum class Polled : std::uint8_t { Done, NotYet, Failed };
+
+// Polls until `poll` gives Done or Failed or the budget runs out (NotYet),
+// pausing `pauseMs` between polls. The budget is timed on the platform's
+// monotonic clock (plat::NowUs, the performance counter) from `startUs`: the
+// tick count moves in steps of up to 16 ms, which made an 8 ms budget
+// anything from 0 to 16 ms. A pause of 1 ms may last a whole timer tick, so
+// `poll` runs once more after the pause that ran past the budget: an answer
+// that came within the budget is never left unread. A budget of 0 polls
+// nothing.
+template <typename Poll>
+Polled PollWithinBudget(std::uint64_t startUs, std::uint32_t budgetMs, std::uint32_t pauseMs, Poll poll) {
+    const std::uint64_t budgetUs = std::uint64_t{budgetMs} * 1000;
+    if (budgetUs == 0) return Polled::NotYet;
+    for (;;) {
+        const Polled p = poll();
+        if (p != Polled::NotYet) return p;
+        if (plat::NowUs() - startUs >= budgetUs) return Polled::NotYet;
+        plat::SleepMs(pauseMs);
+    }
+}
 
 // The longest a call of the family can take besides the caller's `ms`, the
 // platform's own call times and the wait for the named mutex: the busy and
