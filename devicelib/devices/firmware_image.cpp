@@ -117,9 +117,11 @@ AM_FIRMWARE_DEF ParseFirmware(std::span<const std::uint8_t> image) {
 
 void Descramble(std::span<std::uint8_t> image) {
     const std::span<const std::uint8_t> key = ImageFormatOfDrivers().key;
+    std::size_t k = 0;  // i % key.size(), without a division per byte
     for (std::size_t i = 0; i < image.size(); ++i) {
-        const std::uint8_t k = key.empty() ? 0 : key[i % key.size()];
-        image[i] = static_cast<std::uint8_t>(image[i] ^ k ^ (i & 0xFF));
+        const std::uint8_t keyByte = key.empty() ? 0 : key[k];
+        image[i] = static_cast<std::uint8_t>(image[i] ^ keyByte ^ (i & 0xFF));
+        if (++k == key.size()) k = 0;
     }
 }
 
