@@ -12,10 +12,16 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
+#include "devicelib/devices/ait/ait_framing.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/file_transports.h"
+#include "devicelib/devices/gaming_arm/gaming_arm_framing.h"
+#include "devicelib/devices/gaming_g4/gaming_g4_framing.h"
+#include "devicelib/devices/muchip/muchip_transport.h"
 #include "devicelib/devices/insert.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403/par2403_framing.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 #include "devicelib/util/text.h"
 #include "testing/virtual/feature_device.h"
 #include "testing/virtual/virtual_bus.h"

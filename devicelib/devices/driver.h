@@ -20,6 +20,26 @@ namespace amlib {
 // sensors); an entry's position is its code. UTF-8, at most 31 characters.
 using NameList = std::span<const char* const>;
 
+// The device maker's firmware image files, which every family's upgrade
+// reads: the key their files are scrambled with and the names of the model
+// codes their identification block carries (the record adds an 'L' or 'B'
+// prefix from the detail code). One family of the list gives it.
+struct ImageFormat {
+    std::span<const std::uint8_t> key;
+    NameList models;
+};
+
+// A record whose EEPROM is reached through another device (a transmitter
+// through its receiver) instead of its own interface: the exported EEPROM
+// read and write hand it over whole. Answers as AM_ReadEEPROM and
+// AM_WriteEEPROM do.
+struct EepromRelay {
+    bool (*relays)(const AM_ITEM_DEF& rec) = nullptr;
+    int (*read)(const AM_ITEM_DEF& rec, unsigned int address, unsigned char* data, unsigned int length) = nullptr;
+    int (*write)(const AM_ITEM_DEF& rec, unsigned int address, const unsigned char* data,
+                 unsigned int length) = nullptr;
+};
+
 struct Driver {
     // The family's name: its folder, its line in families.def and the
     // scenario name of its virtual twin (testing/virtual/family_<name>.cpp).
@@ -42,6 +62,11 @@ struct Driver {
     unsigned char (*pairingSeconds)(const AM_ITEM_DEF& rec, unsigned char seconds) = nullptr;
     // The PC index a record carries, or -1 when it carries none; null: none.
     int (*pcIndex)(const AM_ITEM_DEF& rec) = nullptr;
+    // The records of the family whose EEPROM is relayed; null: every record
+    // of the family is reached through its own interface.
+    const EepromRelay* eepromRelay = nullptr;
+    // The image file format the family's maker defined; null: none.
+    const ImageFormat* imageFormat = nullptr;
 };
 
 // Every family's driver in identification order.
@@ -60,6 +85,9 @@ std::span<const Driver* const> Drivers();
 // The driver whose family lists records of this type; null for none (the
 // generic mouse, a logic record of another kind, an unknown type).
 const Driver* DriverOfType(std::uint32_t type);
+
+// The image format of the first driver that gives one; empty when none does.
+const ImageFormat& ImageFormatOfDrivers();
 
 // The driver of this name; null when no family has it.
 const Driver* DriverNamed(std::string_view name);

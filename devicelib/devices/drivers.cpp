@@ -32,6 +32,14 @@ const Driver* DriverNamed(std::string_view name) {
     return nullptr;
 }
 
+const ImageFormat& ImageFormatOfDrivers() {
+    static constexpr ImageFormat kNone{};
+    for (const Driver* d : kDrivers) {
+        if (d->imageFormat) return *d->imageFormat;
+    }
+    return kNone;
+}
+
 std::u16string NameAt(NameList names, std::size_t index) {
     if (index >= names.size() || !names[index]) return {};
     return FromUtf8(names[index]);

@@ -1,13 +1,15 @@
 // The exported EEPROM read and write. A device's own EEPROM is reached by
 // opening its interface in query mode and calling the record's EEPROM
 // operation with the record's two buffers (cache and validity bytes), under
-// the command lock so no other command interleaves with the transfer.
+// the command lock so no other command interleaves with the transfer. A
+// record whose family relays its EEPROM through another device (the driver
+// record's eepromRelay) is handed to the relay.
 #include <mutex>
 
 #include "devicelib/amlib.h"
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_list.h"
-#include "devicelib/devices/eeprom_exports.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/devices/settings_commands.h"
 #include "devicelib/util/text.h"
@@ -17,8 +19,6 @@ namespace amlib::eeprom {
 namespace {
 
 constexpr int kUnsupported = 256;
-constexpr std::uint32_t kTypeTxA = 14;
-constexpr std::uint32_t kTypeTxB = 15;
 
 template <typename Op, typename Data>
 int OnOwnInterface(const AM_ITEM_DEF& rec, Op op, unsigned int address, Data data, unsigned int length) {
@@ -31,12 +31,14 @@ int OnOwnInterface(const AM_ITEM_DEF& rec, Op op, unsigned int address, Data dat
     return op(dev.get(), address, data, length, rec.bufferA, rec.bufferB);
 }
 
-}  // namespace
-
-bool IsRelayedTransmitter(const AM_ITEM_DEF& rec) {
-    return (rec.type == kTypeTxA || rec.type == kTypeTxB) && rec.txIndex != 0;
+// The relay of the record's family when it relays this record; else null.
+const EepromRelay* RelayOf(const AM_ITEM_DEF& rec) {
+    const Driver* d = DriverOfType(rec.type);
+    if (!d || !d->eepromRelay || !d->eepromRelay->relays(rec)) return nullptr;
+    return d->eepromRelay;
 }
 
+}  // namespace
 }  // namespace amlib::eeprom
 
 using namespace amlib::eeprom;
@@ -47,7 +49,7 @@ AMLIB_API int AMLIB_CALL AM_ReadEEPROM(unsigned int uniqueId, unsigned int addre
                                        unsigned int length) try {
     const amlib::BufferUse use;  // the record's cache buffers outlive this call
     const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
-    if (IsRelayedTransmitter(rec)) return TransmitterRead(rec, address, data, length);
+    if (const amlib::EepromRelay* relay = RelayOf(rec)) return relay->read(rec, address, data, length);
     return OnOwnInterface(rec, rec.ops.eepromRead, address, data, length);
 } catch (...) {
     return plat::Contained(0);
@@ -57,7 +59,7 @@ AMLIB_API int AMLIB_CALL AM_WriteEEPROM(unsigned int uniqueId, unsigned int addr
                                         unsigned int length) try {
     const amlib::BufferUse use;  // the record's cache buffers outlive this call
     const AM_ITEM_DEF rec = amlib::settings::Lookup(uniqueId);
-    if (IsRelayedTransmitter(rec)) return TransmitterWrite(rec, address, data, length);
+    if (const amlib::EepromRelay* relay = RelayOf(rec)) return relay->write(rec, address, data, length);
     return OnOwnInterface(rec, rec.ops.eepromWrite, address, data, length);
 } catch (...) {
     return plat::Contained(0);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devicelib/devices/gaming_arm/gaming_arm_framing.h"
+#include "devicelib/devices/gaming_g4/gaming_g4_framing.h"
+
 namespace amlib::gaming {
 namespace {
 

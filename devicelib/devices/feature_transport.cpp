@@ -89,22 +89,16 @@ int CountedReply(plat::HidBus& bus, plat::HidHandle h, const Framing& f, std::sp
     }
 }
 
-// PAR2403: the reply budget starts right after the send; a budget of 0 gives
-// 3 without a read. The budget is timed with the performance counter: the
-// tick count moves in steps of up to 16 ms, which made an 8 ms budget
-// anything from 0 to 16 ms. A sleep of 1 ms may last a whole timer tick, so
-// the status is read once more after the sleep that ran past the budget: a
-// reply that came within the budget is never left unread.
+// ReplyRule::TimeBudget: the reply budget starts right after the send and is
+// kept by PollWithinBudget; a budget of 0 gives 3 without a read, and so
+// does a failed read.
 int BudgetedReply(plat::HidBus& bus, plat::HidHandle h, const Framing& f, std::span<std::uint8_t> reply,
                   std::uint64_t sentAtUs, std::uint32_t budgetMs) {
-    const std::uint64_t budgetUs = std::uint64_t{budgetMs} * 1000;
-    if (budgetUs == 0) return kTransportBusy;
-    for (;;) {
-        if (!ReadStatus(bus, h, f, reply)) return kTransportBusy;
-        if (!IsBusy(reply)) return kTransportDone;
-        if (plat::NowUs() - sentAtUs >= budgetUs) return kTransportBusy;
-        plat::SleepMs(f.replyAfterSend.intervalMs);
-    }
+    const Polled result = PollWithinBudget(sentAtUs, budgetMs, f.replyAfterSend.intervalMs, [&] {
+        if (!ReadStatus(bus, h, f, reply)) return Polled::Failed;
+        return IsBusy(reply) ? Polled::NotYet : Polled::Done;
+    });
+    return result == Polled::Done ? kTransportDone : kTransportBusy;
 }
 
 }  // namespace
@@ -123,7 +117,7 @@ void ApplyChecksum(const Framing& f, std::span<std::uint8_t> report) {
             report[last] ^= x;
             break;
         case ChecksumRule::XorUnlessCommand9:
-            // The G4 mouse's command 9 carries its own last byte.
+            // A request with command 9 carries its own last byte.
             if (report[1] != 9) report[last] = x;
             break;
     }

@@ -1,10 +1,11 @@
-// The feature-report transport that six chip families share.
+// The feature-report transport that the chip families share.
 //
 // A family differs from another only in numbers (report id, length, where the
 // checksum goes, how often and how fast the busy bit is polled) and in two
-// rules: PAR2403 reads its reply against a time budget, and PAR2801 holds a
-// named mutex from the send to the reply. So each family hands one Framing
-// record to SendFeatureCommand instead of having a transport of its own.
+// rules: a reply may be read against a time budget instead of after a wait,
+// and a named mutex may be held from the send to the reply. So each family
+// hands one Framing record (its <family>_framing.h) to SendFeatureCommand
+// instead of having a transport of its own.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <span>
 
 #include "platform/hidbus.h"
+#include "platform/platform.h"
 
 namespace amlib {
 
@@ -72,18 +74,6 @@ struct Framing {
     const char16_t* namedMutex = nullptr;
 };
 
-// The families' framings.
-namespace framing {
-inline constexpr Framing kAit{"AIT", 0, 9, ChecksumRule::XorFoldLast, {100, 2}, {100, 2}};
-inline constexpr Framing kGaming8Bit{"gaming 8-bit", 1, 64, ChecksumRule::XorIntoLast, {200, 2}, {200, 2}};
-inline constexpr Framing kGamingArm{"gaming ARM", 1, 64, ChecksumRule::XorIntoLast, {200, 1}, {200, 1}};
-inline constexpr Framing kGamingG4{"gaming G4", 0, 9, ChecksumRule::XorUnlessCommand9, {200, 1}, {200, 1}};
-inline constexpr Framing kPar2403{"PAR2403", 0, 65, ChecksumRule::XorIntoLast, {200, 1}, {0, 1},
-                                  ReplyRule::TimeBudget};
-inline constexpr Framing kPar2801{"PAR2801", 5, 21, ChecksumRule::None, {20, 20}, {20, 20}, ReplyRule::Counted,
-                                  u"LOCAL\\am_2801MLIB"};
-}  // namespace framing
-
 // Puts the family's checksum into the report (its first `length` bytes). A
 // report shorter than the family length is left alone.
 void ApplyChecksum(const Framing& f, std::span<std::uint8_t> report);
@@ -107,6 +97,30 @@ inline bool IsBusy(std::span<const std::uint8_t> report) {
 // reply read (TimeBudget: the whole reply budget).
 int SendFeatureCommand(plat::HidHandle h, const Framing& f, std::span<std::uint8_t> request,
                        std::span<std::uint8_t> reply, std::uint32_t ms, std::uint32_t flags);
+
+// One poll of a budgeted wait: the answer came, not yet, or the poll failed
+// (which ends the wait).
+enum class Polled : std::uint8_t { Done, NotYet, Failed };
+
+// Polls until `poll` gives Done or Failed or the budget runs out (NotYet),
+// pausing `pauseMs` between polls. The budget is timed on the platform's
+// monotonic clock (plat::NowUs, the performance counter) from `startUs`: the
+// tick count moves in steps of up to 16 ms, which made an 8 ms budget
+// anything from 0 to 16 ms. A pause of 1 ms may last a whole timer tick, so
+// `poll` runs once more after the pause that ran past the budget: an answer
+// that came within the budget is never left unread. A budget of 0 polls
+// nothing.
+template <typename Poll>
+Polled PollWithinBudget(std::uint64_t startUs, std::uint32_t budgetMs, std::uint32_t pauseMs, Poll poll) {
+    const std::uint64_t budgetUs = std::uint64_t{budgetMs} * 1000;
+    if (budgetUs == 0) return Polled::NotYet;
+    for (;;) {
+        const Polled p = poll();
+        if (p != Polled::NotYet) return p;
+        if (plat::NowUs() - startUs >= budgetUs) return Polled::NotYet;
+        plat::SleepMs(pauseMs);
+    }
+}
 
 // The longest a call of the family can take besides the caller's `ms`, the
 // platform's own call times and the wait for the named mutex: the busy and

@@ -8,7 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "devicelib/devices/firmware_key.h"
 #include "devicelib/devices/driver.h"
 #include "devicelib/devices/sensor_names.h"
 #include "devicelib/util/text.h"
@@ -28,7 +27,6 @@ constexpr std::size_t kIcKindByte = 13;
 constexpr std::size_t kBlockBytes = 14;  // the marker and the ten bytes after it that are read
 constexpr std::size_t kNameBytes = 16;   // before the marker
 constexpr std::size_t kNameTagAt = 20;   // 12 12 at 20 and 19 bytes before the marker
-constexpr std::size_t kModelsWithNames = 40;
 constexpr std::size_t kSensorsWithNames = 7;
 constexpr std::size_t kHeaderFlagByte = 4;
 
@@ -105,8 +103,9 @@ AM_FIRMWARE_DEF ParseFirmware(std::span<const std::uint8_t> image) {
     auto* bytes = reinterpret_cast<std::uint8_t*>(&f);
     for (const BlockField& b : kBlockFields) bytes[b.recordByte] = image[m + b.fromMarker];
     bytes[kIcKindByte] = image[m + kIcKindAt] & kIcKindMask;
-    if (f.modelCode < kModelsWithNames)
-        CopyToField(f.modelName, WithPrefix(f.detailCode, NameAt(par2801::kDriver.models, f.modelCode)));
+    const NameList models = ImageFormatOfDrivers().models;
+    if (f.modelCode < models.size())
+        CopyToField(f.modelName, WithPrefix(f.detailCode, NameAt(models, f.modelCode)));
     if (f.detailCode < kSensorsWithNames) CopyToField(f.sensorName, NameAt(kVendorSensorNames, f.detailCode));
     if (m >= kNameTagAt && image[m - kNameTagAt] == 0x12 && image[m - kNameTagAt + 1] == 0x12) {
         std::u16string name;
@@ -117,8 +116,13 @@ AM_FIRMWARE_DEF ParseFirmware(std::span<const std::uint8_t> image) {
 }
 
 void Descramble(std::span<std::uint8_t> image) {
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(image[i] ^ kImageKey[i % kImageKey.size()] ^ (i & 0xFF));
+    const std::span<const std::uint8_t> key = ImageFormatOfDrivers().key;
+    std::size_t k = 0;  // i % key.size(), without a division per byte
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const std::uint8_t keyByte = key.empty() ? 0 : key[k];
+        image[i] = static_cast<std::uint8_t>(image[i] ^ keyByte ^ (i & 0xFF));
+        if (++k == key.size()) k = 0;
+    }
 }
 
 std::size_t ReadScrambledImage(std::span<const std::uint8_t> file, std::span<std::uint8_t> buffer) {

@@ -19,12 +19,17 @@ inline constexpr std::size_t kHexBufferBytes = 32768;
 inline constexpr std::uint32_t kGamingTxMaxSize = 0x5900;
 // The identification block's marker.
 inline constexpr std::uint8_t kMarker[4] = {0x0C, 0x12, 0x03, 0x05};
+// The image file header's first four bytes, little-endian, and its length.
+inline constexpr std::uint32_t kImageFileMagic = 0x121855AA;
+inline constexpr std::size_t kImageFileHeader = 12;
 
 // The record of an image: its identification block (byte 0 is 1 without
-// one), size, 16-bit sum and names.
+// one), size, 16-bit sum and names (the model's from the image format of the
+// driver records, driver.h).
 AM_FIRMWARE_DEF ParseFirmware(std::span<const std::uint8_t> image);
 
-// Byte i becomes byte i ^ key[i % 42] ^ (i % 256); the same step scrambles.
+// Byte i becomes byte i ^ key[i % 42] ^ (i % 256), with the key of the image
+// format of the driver records; the same step scrambles.
 void Descramble(std::span<std::uint8_t> image);
 
 // The first reader over a file's bytes: the 12-byte header with its magic,

@@ -36,8 +36,8 @@ std::size_t Transfer(plat::HidHandle h, std::size_t length, std::uint32_t waitMs
         state = bus.PollTransfer(t, &count, &error);
     }
     bus.EndTransfer(t);
-    // The error is handed on: the Muchip transport tells a reply that has not
-    // come (still incomplete) from one that has.
+    // The error is handed on: a transport that retries tells a reply that
+    // has not come (still incomplete) from one that has.
     t_lastError = state == plat::TransferState::Pending ? plat::kHidErrorIoIncomplete : error;
     return count;
 }

@@ -1,5 +1,5 @@
-// File-style writes and reads on a read-write handle, as the FAMI and Muchip
-// transports use them. Each call is bounded: a transfer still pending after
+// File-style writes and reads on a read-write handle, as the transports that
+// send commands as writes instead of feature reports use them. Each call is bounded: a transfer still pending after
 // its short wait (and a grace of a few milliseconds of polling) is cancelled
 // and the short count returned, so a device or a platform that never
 // completes cannot hold the caller.

@@ -9,7 +9,7 @@ set(AMLIB_DEVICES_SOURCES
   devices/enumeration.cpp
   devices/family_common.cpp
   devices/family_gaming.cpp
-  devices/family_par_eeprom.cpp
+  devices/framed_eeprom.cpp
   devices/feature_transport.cpp
   devices/file_transports.cpp
   devices/find_by_path.cpp
@@ -23,7 +23,6 @@ set(AMLIB_DEVICES_SOURCES
   devices/overlapped_io.cpp
   devices/queries.cpp
   devices/settings_commands.cpp
-  devices/transmitter_eeprom.cpp
   devices/transport_exports.cpp
   devices/trigger_bindings.cpp
 )

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "devicelib/devices/firmware_key.h"
+#include "devicelib/devices/firmware_image.h"
+#include "devicelib/devices/par2801/par2801_firmware_key.h"
 
 namespace vdev {
 

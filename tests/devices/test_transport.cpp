@@ -10,6 +10,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403/par2403_framing.h"
 #include "testing/virtual/feature_device.h"
 #include "testing/virtual/virtual_bus.h"
 #include "tests/devices/transport_fixture.h"
@@ -246,6 +247,47 @@ TEST(FeatureTransport, Par2403KeepsItsBudgetOnWindowsTimer) {
             EXPECT_GE(took, kBudgetMs * 1000u) << "gave up before its budget";
         }
         rig.Close();
+    }
+}
+#endif
+
+#if !defined(_WIN32)
+// The one budget loop of the transport and the transmitter channel, on the
+// thread's fast clock (a pause moves it by the pause; real time runs along,
+// so the figures leave each step a margin of 100 ms or more). A pause that
+// runs past the budget is followed by one more poll: an answer that came in
+// time is read. A budget of 0 polls nothing; a failed poll ends the wait.
+TEST(FeatureTransport, BudgetLoopPollsOnceMoreAfterThePauseThatRanPastIt) {
+    struct Case {
+        const char* what;
+        std::uint32_t budgetMs, pauseMs;
+        int doneAt;    // the poll that answers Done (0: none)
+        int failedAt;  // the poll that answers Failed (0: none)
+        amlib::Polled result;
+        int polls;
+        std::uint64_t sleptMs;
+    };
+    using amlib::Polled;
+    const Case cases[] = {
+        {"an answer after the pause past the budget", 300, 200, 3, 0, Polled::Done, 3, 400},
+        {"no answer: polls at 0, 200 and 400 ms", 300, 200, 0, 0, Polled::NotYet, 3, 400},
+        {"an answer at once", 300, 200, 1, 0, Polled::Done, 1, 0},
+        {"a budget of 0", 0, 200, 1, 0, Polled::NotYet, 0, 0},
+        {"a failed poll", 1000, 1, 0, 2, Polled::Failed, 2, 1},
+        {"a pause of a whole budget", 100, 100, 0, 0, Polled::NotYet, 2, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SleepCounter fast;
+        int polls = 0;
+        const Polled result = amlib::PollWithinBudget(plat::NowUs(), c.budgetMs, c.pauseMs, [&] {
+            ++polls;
+            if (polls == c.doneAt) return Polled::Done;
+            return polls == c.failedAt ? Polled::Failed : Polled::NotYet;
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(polls, c.polls);
+        EXPECT_EQ(fast.Ms(), c.sleptMs);
     }
 }
 #endif

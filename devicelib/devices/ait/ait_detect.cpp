@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devicelib/core/library_state.h"
+#include "devicelib/devices/ait/ait_framing.h"
 #include "devicelib/devices/driver.h"
 #include "devicelib/devices/ait/ait_settings.h"
 #include "devicelib/devices/family_common.h"

@@ -1,5 +1,6 @@
 // The driver record of the AIT receiver.
 #include "devicelib/devices/driver.h"
+#include "devicelib/devices/ait/ait_framing.h"
 
 namespace amlib::ait {
 

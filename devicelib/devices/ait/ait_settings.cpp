@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "devicelib/devices/ait/ait_framing.h"
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/feature_transport.h"

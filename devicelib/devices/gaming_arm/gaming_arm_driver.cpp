@@ -1,5 +1,6 @@
 // The driver record of the gaming ARM receiver or mouse.
 #include "devicelib/devices/driver.h"
+#include "devicelib/devices/gaming_arm/gaming_arm_framing.h"
 
 namespace amlib::gaming_arm {
 

@@ -11,6 +11,7 @@
 #include "devicelib/devices/family_gaming.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/driver.h"
+#include "devicelib/devices/gaming_g4/gaming_g4_framing.h"
 #include "devicelib/gaming/eeprom_chunks.h"
 #include "devicelib/util/text.h"
 #include "platform/platform.h"

@@ -1,5 +1,6 @@
 // The driver record of the gaming G4 mouse.
 #include "devicelib/devices/driver.h"
+#include "devicelib/devices/gaming_g4/gaming_g4_framing.h"
 
 namespace amlib::gaming_g4 {
 

@@ -7,7 +7,7 @@
 #include "devicelib/devices/driver.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/muchip/muchip_settings.h"
-#include "devicelib/devices/file_transports.h"
+#include "devicelib/devices/muchip/muchip_transport.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::muchip {

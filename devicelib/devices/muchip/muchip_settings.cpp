@@ -6,7 +6,7 @@
 #include "devicelib/devices/device_list.h"
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/muchip/muchip_settings.h"
-#include "devicelib/devices/file_transports.h"
+#include "devicelib/devices/muchip/muchip_transport.h"
 #include "devicelib/devices/open_device.h"
 #include "platform/hidbus.h"
 

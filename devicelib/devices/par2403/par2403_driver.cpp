@@ -1,5 +1,7 @@
 // The driver record of the PAR2403 receiver or single device.
 #include "devicelib/devices/driver.h"
+#include "devicelib/devices/par2403/par2403_eeprom.h"
+#include "devicelib/devices/par2403/par2403_framing.h"
 #include "devicelib/devices/par2403/par2403_settings.h"
 
 namespace amlib::par2403 {
@@ -15,6 +17,7 @@ constexpr Driver kDriver{
     .types = kTypes,
     .framings = kFramings,
     .reportInterval = ReportInterval,
+    .eepromRelay = &kTxEepromRelay,
 };
 
 }  // namespace amlib::par2403

@@ -15,6 +15,8 @@
 //   02 wl wh 1A d0..d25             26 image bytes at offset w; answered 02 wl wh
 //   03 sl sh cl ch 00               close with size and sum; answered 03 sl sh
 //                                   only when both match
+#include "devicelib/devices/par2403/par2403_firmware.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -25,7 +27,6 @@
 #include "devicelib/devices/par2403/par2403_settings.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/firmware_image.h"
-#include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/firmware_upgrade.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/devices/par2403/par2403_requests.h"

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "devicelib/devices/feature_transport.h"
+#include "devicelib/devices/par2403/par2403_framing.h"
 
 namespace amlib::par2403 {
 

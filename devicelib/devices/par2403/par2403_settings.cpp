@@ -114,16 +114,15 @@ int TransmitterChannel(plat::HidHandle h, std::uint8_t slot, std::span<const std
     Report reply;
     Send(h, send, reply, kChannelSendMs, 0);
     const std::size_t echo = std::min(request.size(), kChannelEcho);
-    const std::uint64_t deadlineUs = plat::NowUs() + std::uint64_t{budgetMs} * 1000;
-    do {
+    const Polled result = PollWithinBudget(plat::NowUs(), budgetMs, kChannelPollPauseMs, [&] {
         Send(h, Request({0x00, kChannelRead, slot}), reply, kChannelReadMs, 0);
-        if (std::equal(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(echo), reply.begin() + 2)) {
-            std::memcpy(answer, reply.data() + 2, kChannelAnswer);
-            return 1;
-        }
-        if (plat::NowUs() < deadlineUs) plat::SleepMs(kChannelPollPauseMs);
-    } while (plat::NowUs() < deadlineUs);
-    return 0;
+        const bool echoed =
+            std::equal(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(echo), reply.begin() + 2);
+        return echoed ? Polled::Done : Polled::NotYet;
+    });
+    if (result != Polled::Done) return 0;
+    std::memcpy(answer, reply.data() + 2, kChannelAnswer);
+    return 1;
 }
 
 int AMLIB_CALL Pairing(AM_HANDLE h, unsigned char seconds, int) {

@@ -20,9 +20,10 @@ int AMLIB_CALL TxLedFlash(unsigned int uniqueId, unsigned int a, unsigned int b)
 // logic records; raises 1, 3 or 7 per slot in slot order, then 6.
 int AMLIB_CALL Refresh(unsigned int uniqueId);
 
-// Hands up to 30 request bytes to the transmitter in `slot` and waits, within
-// `budgetMs`, for its answer, which starts with the request's first bytes (at
-// most three). 1 with the 32 answer bytes, or 0.
+// Hands up to 30 request bytes to the transmitter in `slot` and asks the
+// receiver for its answer, which starts with the request's first bytes (at
+// most three), until it comes or `budgetMs` runs out (PollWithinBudget, from
+// the request's send). 1 with the 32 answer bytes, or 0.
 int TransmitterChannel(plat::HidHandle h, std::uint8_t slot, std::span<const std::uint8_t> request,
                        std::uint32_t budgetMs, std::uint8_t (&answer)[32]);
 

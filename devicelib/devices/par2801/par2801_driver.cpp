@@ -1,5 +1,7 @@
 // The driver record of the PAR2801 device.
 #include "devicelib/devices/driver.h"
+#include "devicelib/devices/par2801/par2801_firmware_key.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 #include "devicelib/devices/par2801/par2801_settings.h"
 #include "devicelib/devices/sensor_names.h"
 
@@ -52,6 +54,8 @@ const char* const kModels[] = {
     "PAR2801 model 38",
     "PAR2801 model 39",
 };
+// Every family's upgrade reads the maker's image files in this format.
+constexpr ImageFormat kImageFormat{firmware::kImageKey, kModels};
 }  // namespace
 
 constexpr Driver kDriver{
@@ -63,6 +67,7 @@ constexpr Driver kDriver{
     .sensors = kVendorSensorNames,
     .reportInterval = ReportInterval,
     .pcIndex = PcIndexOf,
+    .imageFormat = &kImageFormat,
 };
 
 }  // namespace amlib::par2801

@@ -10,6 +10,8 @@
 //   05 0D s0 s1 s2 s3 cl ch     close: image size and 16-bit sum, low bytes first;
 //                               the device checks both before it starts the image
 // Pages are 1792 bytes (112 writes).
+#include "devicelib/devices/par2801/par2801_firmware.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,9 +20,9 @@
 #include "devicelib/amlib.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/firmware_image.h"
-#include "devicelib/devices/firmware_ops.h"
 #include "devicelib/devices/firmware_upgrade.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 #include "devicelib/util/text.h"
 #include "platform/input.h"
 #include "platform/platform.h"

@@ -12,6 +12,7 @@
 #include "devicelib/devices/family_common.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2801/par2801_framing.h"
 #include "platform/guarded.h"
 
 namespace amlib::par2801 {

@@ -16,22 +16,23 @@
 
 #include "devicelib/core/library_state.h"
 #include "devicelib/devices/device_list.h"
-#include "devicelib/devices/eeprom_exports.h"
+#include "devicelib/devices/driver.h"
 #include "devicelib/devices/eeprom_cache.h"
-#include "devicelib/devices/par2403/par2403_settings.h"
-#include "devicelib/devices/family_par_eeprom.h"
 #include "devicelib/devices/feature_transport.h"
 #include "devicelib/devices/open_device.h"
+#include "devicelib/devices/par2403/par2403_eeprom.h"
 #include "devicelib/devices/par2403/par2403_requests.h"
+#include "devicelib/devices/par2403/par2403_settings.h"
 #include "devicelib/util/text.h"
 
-namespace amlib::eeprom {
+namespace amlib::par2403 {
 namespace {
 
+using eeprom::Cache;
+
 constexpr int kUnsupported = 256;
-using par2403::kLock;
-using par2403::kUnlock;
-using par2403::Report;
+constexpr std::uint32_t kTypeReceiver = 14;
+constexpr std::uint32_t kTypeReceiver2 = 15;
 constexpr std::uint32_t kReceiverBudgetMs = 20;
 
 constexpr std::uint8_t kTxEeprom = 0x09;
@@ -48,11 +49,16 @@ constexpr int kMaxConsecutiveFailures = 10;
 
 void SendToReceiver(plat::HidHandle h, const Report& request) {
     Report reply;
-    par2403::Send(h, request, reply, kReceiverBudgetMs, 0);
+    Send(h, request, reply, kReceiverBudgetMs, 0);
 }
 
 std::uint8_t Low(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
 std::uint8_t High(unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
+
+// A transmitter's logic record: a receiver's type with a slot.
+bool IsRelayedTransmitter(const AM_ITEM_DEF& rec) {
+    return (rec.type == kTypeReceiver || rec.type == kTypeReceiver2) && rec.txIndex != 0;
+}
 
 bool SlotInUseOf(const AM_ITEM_DEF& rec) { return rec.txIndex < kSlotCount && SlotInUse(rec, rec.txIndex); }
 
@@ -71,7 +77,7 @@ int ReadChunks(plat::HidHandle h, std::uint8_t slot, unsigned address, unsigned 
         }
         const std::uint8_t request[] = {kTxEeprom, kTxRead, Low(at), High(at)};
         std::uint8_t answer[32];
-        if (!par2403::TransmitterChannel(h, slot, request, kReadBudgetMs, answer)) {
+        if (!TransmitterChannel(h, slot, request, kReadBudgetMs, answer)) {
             if (++failures > kMaxConsecutiveFailures) return 0;
             continue;
         }
@@ -92,7 +98,7 @@ int WriteBlock(plat::HidHandle h, std::uint8_t slot, unsigned at, const unsigned
                                                  static_cast<std::uint8_t>(count)};
         std::memcpy(request + 4, block + offset, count);
         std::uint8_t answer[32];
-        if (!par2403::TransmitterChannel(h, slot, std::span<const std::uint8_t>(request, 4 + count), kPieceBudgetMs,
+        if (!TransmitterChannel(h, slot, std::span<const std::uint8_t>(request, 4 + count), kPieceBudgetMs,
                                          answer)) {
             if (++failures > kMaxConsecutiveFailures) return 0;
             continue;
@@ -102,7 +108,7 @@ int WriteBlock(plat::HidHandle h, std::uint8_t slot, unsigned at, const unsigned
     }
     const std::uint8_t commit[] = {kTxEeprom, kTxCommit, Low(at), High(at), static_cast<std::uint8_t>(n)};
     std::uint8_t answer[32];
-    return par2403::TransmitterChannel(h, slot, commit, kCommitBudgetMs, answer);
+    return TransmitterChannel(h, slot, commit, kCommitBudgetMs, answer);
 }
 
 // Between the receiver's unlock and lock requests; the caller holds the
@@ -142,8 +148,6 @@ bool SlotOfBuffers(const unsigned char* bufferA, const unsigned char* bufferB, s
     return false;
 }
 
-}  // namespace
-
 int TransmitterRead(const AM_ITEM_DEF& rec, unsigned int address, unsigned char* data, unsigned int length) {
     if (rec.uniqueId == 0) return kUnsupported;
     if (!SlotInUseOf(rec)) return 0;
@@ -167,21 +171,19 @@ int TransmitterWrite(const AM_ITEM_DEF& rec, unsigned int address, const unsigne
     return RelayWrite(dev.get(), rec.txIndex, address, data, length);
 }
 
-}  // namespace amlib::eeprom
+}  // namespace
 
-namespace amlib::par2403 {
-
-using eeprom::Cache;
+constexpr EepromRelay kTxEepromRelay{IsRelayedTransmitter, TransmitterRead, TransmitterWrite};
 
 int AMLIB_CALL TxEepromRead(AM_HANDLE h, unsigned int address, unsigned char* data, unsigned int length,
                             unsigned char* bufferA, unsigned char* bufferB) {
     const BufferUse use;  // the buffers outlive the call, even if the record goes
     std::uint8_t slot = 0;
     bool inUse = false;
-    if (!h || !eeprom::SlotOfBuffers(bufferA, bufferB, slot, inUse) || !inUse) return 0;
+    if (!h || !SlotOfBuffers(bufferA, bufferB, slot, inUse) || !inUse) return 0;
     if (length > 0 && !data) return 0;
     std::lock_guard<std::recursive_mutex> command(State().commandLock);
-    return eeprom::RelayRead(static_cast<plat::HidHandle>(h), slot, address, data, length, Cache(bufferA, bufferB));
+    return RelayRead(static_cast<plat::HidHandle>(h), slot, address, data, length, Cache(bufferA, bufferB));
 }
 
 int AMLIB_CALL TxEepromWrite(AM_HANDLE h, unsigned int address, const unsigned char* data, unsigned int length,
@@ -189,12 +191,12 @@ int AMLIB_CALL TxEepromWrite(AM_HANDLE h, unsigned int address, const unsigned c
     const BufferUse use;
     std::uint8_t slot = 0;
     bool inUse = false;
-    if (!h || !eeprom::SlotOfBuffers(bufferA, bufferB, slot, inUse)) return 0;
+    if (!h || !SlotOfBuffers(bufferA, bufferB, slot, inUse)) return 0;
     if (length > 0 && !data) return 0;
     Cache(bufferA, bufferB).StoreWritten(address, data, length);
     if (!inUse) return 0;
     std::lock_guard<std::recursive_mutex> command(State().commandLock);
-    return eeprom::RelayWrite(static_cast<plat::HidHandle>(h), slot, address, data, length);
+    return RelayWrite(static_cast<plat::HidHandle>(h), slot, address, data, length);
 }
 
 }  // namespace amlib::par2403

@@ -1,6 +1,7 @@
-// The 42-byte key that PAR2801-family image files are scrambled with. The
-// image file reader descrambles with it, and the virtual devices' image
-// builder scrambles with it, so both always agree.
+// The 42-byte key that the device maker's firmware image files are
+// scrambled with (the image file reader gets it from the PAR2801 driver
+// record's image format, firmware_image.h). The virtual devices' image
+// builder scrambles with it too, so both always agree.
 //
 // The device maker's images need the maker's key here. The value below is
 // this project's own stand-in: with it, an image file from the maker
@@ -19,9 +20,5 @@ inline constexpr std::array<std::uint8_t, 42> kImageKey = {
     0x39, 0xA6, 0x50, 0xCB, 0x0F, 0x84, 0x2D, 0x96, 0x7B, 0xE1, 0x48, 0x13, 0xDA, 0x65,
     0xBF, 0x0A, 0x57, 0xC9, 0x32, 0x8D, 0xF4, 0x1B, 0x60, 0xAE, 0x25, 0x99, 0x7E, 0xD3,
 };
-
-// The file header's first four bytes, little-endian.
-inline constexpr std::uint32_t kImageFileMagic = 0x121855AA;
-inline constexpr std::size_t kImageFileHeader = 12;
 
 }  // namespace amlib::firmware

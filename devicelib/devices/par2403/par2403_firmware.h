@@ -1,15 +1,10 @@
-// The firmware operations of the operation tables (entries 4 to 7). Each runs
-// on the upgrade thread that AM_UpgradeFirmware starts and reports through
-// event 5; results: 1 finished, 0 transfer failed, 2 declined, 5 refused.
+// The PAR2403 receiver's and its transmitters' firmware operations
+// (operation-table entries 4 to 7). Each runs on the upgrade thread that
+// AM_UpgradeFirmware starts and reports through event 5; results: 1
+// finished, 0 transfer failed, 2 declined, 5 refused.
 #pragma once
 
 #include "devicelib/amlib.h"
-
-namespace amlib::par2801 {
-int AMLIB_CALL FirmwareData(unsigned int uniqueId, const unsigned char* image, int size, int noConfirm,
-                            int showMessages);
-int AMLIB_CALL FirmwareFile(unsigned int uniqueId, const am_wchar* path, int noConfirm, int showMessages);
-}  // namespace amlib::par2801
 
 namespace amlib::par2403 {
 // The receiver (and the single device) itself.
