@@ -17,6 +17,12 @@
 #include "devicelib/devices/insert.h"
 #include "devicelib/devices/open_device.h"
 #include "devicelib/util/text.h"
+#include "testing/virtual/family_ait.h"
+#include "testing/virtual/family_gaming_arm.h"
+#include "testing/virtual/family_gaming_g4.h"
+#include "testing/virtual/family_par2403.h"
+#include "testing/virtual/family_par2801.h"
+#include "testing/virtual/family_muchip.h"
 #include "testing/virtual/feature_device.h"
 #include "testing/virtual/virtual_bus.h"
 
