@@ -3,14 +3,9 @@
 // vdev::am::kTwin (testing/virtual/twins.h). It never calls library code.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "testing/virtual/feature_device.h"

@@ -7,11 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "testing/virtual/feature_device.h"

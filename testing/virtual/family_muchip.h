@@ -3,18 +3,12 @@
 // vdev::muchip::kTwin (testing/virtual/twins.h). It never calls library code.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "testing/virtual/feature_device.h"
-#include "testing/virtual/twin_parts.h"
 #include "testing/virtual/virtual_bus.h"
 
 namespace vdev {
