@@ -86,6 +86,7 @@ TEST(FamilyList, ExampleScenarioHasEveryFamilyAndTheListingItsRows) {
     const std::map<std::string, int> inScenario = ExampleFamilies();
     const std::vector<vdev::ListedDevice> listing = lab::ExampleListing();
     std::map<std::string, int> named;
+    ASSERT_EQ(vdev::Twins().size(), amlib::Drivers().size());
     for (std::size_t i = 0; i < amlib::Drivers().size(); ++i) {
         const amlib::Driver* driver = amlib::Drivers()[i];
         const vdev::Twin* twin = vdev::Twins()[i];
@@ -106,7 +107,8 @@ TEST(FamilyList, ExampleScenarioHasEveryFamilyAndTheListingItsRows) {
     EXPECT_EQ(named, inScenario) << "the twins' example devices are not the example scenario's";
     int devices = 0;
     for (const auto& [family, count] : inScenario) devices += count;
-    EXPECT_EQ(listing.size(), static_cast<std::size_t>(devices)) << "a device of the example is listed twice or not at all";
+    EXPECT_EQ(listing.size(), static_cast<std::size_t>(devices))
+        << "a device of the example is listed twice or not at all";
 }
 
 // The detectors fuzz target picks Drivers()[first byte]: each family's seed
