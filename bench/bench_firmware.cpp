@@ -14,7 +14,8 @@
 
 #include "devicelib/amlib.h"
 #include "devicelib/devices/identification.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_par2403.h"
+#include "testing/virtual/family_par2801.h"
 #include "testing/virtual/firmware_images.h"
 #include "testing/virtual/virtual_bus.h"
 

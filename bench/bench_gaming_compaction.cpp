@@ -17,7 +17,9 @@
 #include "devicelib/amlib.h"
 #include "devicelib/devices/identification.h"
 #include "platform/platform.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_gaming_arm.h"
+#include "testing/virtual/family_gaming_g4.h"
+#include "testing/virtual/twin_parts.h"
 #include "testing/virtual/virtual_bus.h"
 
 namespace {

@@ -23,6 +23,12 @@
 #include "devicelib/devices/par2403/par2403_framing.h"
 #include "devicelib/devices/par2801/par2801_framing.h"
 #include "devicelib/util/text.h"
+#include "testing/virtual/family_ait.h"
+#include "testing/virtual/family_gaming_arm.h"
+#include "testing/virtual/family_gaming_g4.h"
+#include "testing/virtual/family_par2403.h"
+#include "testing/virtual/family_par2801.h"
+#include "testing/virtual/family_muchip.h"
 #include "testing/virtual/feature_device.h"
 #include "testing/virtual/virtual_bus.h"
 

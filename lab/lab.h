@@ -21,6 +21,15 @@ extern "C" {
  * virtual interface has the path, or the length is out of range. */
 AMLIB_API int AMLIB_CALL AMLAB_SendReport(const am_wchar* path, const unsigned char* bytes, int length);
 
+/* What a client must be shown when the lab runs its example scenario
+ * (lab/scenarios/example.json), as the lab's virtual devices describe their
+ * families: the type and name of the device record at `index` (in no fixed
+ * order; the name cut to `chars` characters with its terminating zero).
+ * Returns 1, or 0 past the last record, for a null pointer or no room. */
+AMLIB_API int AMLIB_CALL AMLAB_GetExampleDevice(int index, unsigned int* type, am_wchar* name, int chars);
+/* The number of logic records the example scenario lists. */
+AMLIB_API int AMLIB_CALL AMLAB_GetExampleLogicCount(void);
+
 #ifdef __cplusplus
 }
 #endif

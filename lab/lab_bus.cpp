@@ -1,26 +1,24 @@
 // The lab variant of the library: its HID bus is the virtual one, filled
 // from the scenario file that TRELLISK_LAB_SCENARIO names. Only this variant
-// reads that variable; the production library and program never do.
+// reads that variable; the production library and program never do. It also
+// tells a client what the example scenario must show (lab/example_listing.h).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "lab/example_listing.h"
+#include "lab/lab.h"
 #include "lab/lab_reports.h"
 #include "testing/virtual/scenario.h"
+#include "testing/virtual/twins.h"
 #include "testing/virtual/virtual_bus.h"
-#if defined(TRELLISK_LAB_FAMILY_TWINS)
-#include "testing/virtual/family_twins.h"
-#endif
 
 namespace {
 
 constexpr char kScenarioVariable[] = "TRELLISK_LAB_SCENARIO";
 
 void Populate(vdev::VirtualBus& bus) {
-#if defined(TRELLISK_LAB_FAMILY_TWINS)
     vdev::RegisterFamilyTwins();
-#endif
-    vdev::RegisterBuiltInTwins();
     const char* path = std::getenv(kScenarioVariable);
     if (!path || !*path) return;  // an empty bus: a lab with no devices
     std::string error;
@@ -41,3 +39,16 @@ struct LabStart {
 } g_labStart;
 
 }  // namespace
+
+extern "C" AMLIB_API int AMLIB_CALL AMLAB_GetExampleDevice(int index, unsigned int* type, am_wchar* name, int chars) {
+    const std::vector<lab::ListedDevice> listing = lab::ExampleListing();
+    if (index < 0 || static_cast<std::size_t>(index) >= listing.size() || !type || !name || chars < 1) return 0;
+    const lab::ListedDevice& d = listing[static_cast<std::size_t>(index)];
+    int n = 0;
+    for (; d.name[n] && n + 1 < chars; ++n) name[n] = static_cast<am_wchar>(d.name[n]);
+    name[n] = 0;
+    *type = d.type;
+    return 1;
+}
+
+extern "C" AMLIB_API int AMLIB_CALL AMLAB_GetExampleLogicCount(void) { return lab::ExampleLogicCount(); }

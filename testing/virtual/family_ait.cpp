@@ -2,8 +2,9 @@
 // last byte is the XOR of bytes 1 to 7 (the base checks and seals them).
 #include <algorithm>
 
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_ait.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -103,22 +104,37 @@ bool AitReceiver::SealsReplyTo(std::span<const std::uint8_t> c) const {
     return !(c.size() > 2 && c[1] == kCommandEeprom && c[2] == kEepromRead);
 }
 
-void RegisterAitTwin() {
-    RegisterTwin("ait", [](VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        AitReceiver::Identity id;
-        id.firmwareRev = d.firmwareRev;
-        id.model = d.code3.value_or(0);
-        id.irModel = d.code3.value_or(0);
-        id.versionHigh = static_cast<std::uint8_t>(d.version >> 16);
-        id.versionMid = static_cast<std::uint8_t>(d.version >> 8);
-        id.answersIr = twin::Field(d, "answersIr", 1) != 0;
-        if (const int s = twin::Field(d, "string199", -1); s >= 0) id.string199 = static_cast<std::uint8_t>(s);
-        auto dev = std::make_shared<AitReceiver>(id);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0100), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace ait {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    AitReceiver::Identity id;
+    id.firmwareRev = d.firmwareRev;
+    id.model = d.code3.value_or(0);
+    id.irModel = d.code3.value_or(0);
+    id.versionHigh = static_cast<std::uint8_t>(d.version >> 16);
+    id.versionMid = static_cast<std::uint8_t>(d.version >> 8);
+    id.answersIr = twin::Field(d, "answersIr", 1) != 0;
+    if (const int s = twin::Field(d, "string199", -1); s >= 0) id.string199 = static_cast<std::uint8_t>(s);
+    auto dev = std::make_shared<AitReceiver>(id);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0100), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<AitReceiver>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"ait"};
+constexpr NamedWire kWires[] = {{"ait", &wire::kAit}};
+constexpr ExampleDevice kExample[] = {{"ait", {1, u"AIT RX"}}};
+
+}  // namespace
+
+const Twin kTwin{"ait", kScenarioNames, Build, kWires, kExample, PutTypical};
+
+}  // namespace ait
 
 }  // namespace vdev

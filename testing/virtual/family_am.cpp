@@ -1,6 +1,7 @@
 // The vendor "AM" feature device, as its firmware answers.
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_am.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -29,19 +30,33 @@ bool AmDevice::Answer(std::span<const std::uint8_t> c, std::vector<std::uint8_t>
     return true;
 }
 
-void RegisterAmTwin() {
-    RegisterTwin("am", [](VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        AmDevice::Identity id;
-        id.firmwareRev = d.firmwareRev;
-        id.code3 = d.code3.value_or(0);
-        id.code1 = d.code1.value_or(0);
-        id.name = twin::TextField(d, "name", "AM device");
-        auto dev = std::make_shared<AmDevice>(id);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0A00), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace am {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    AmDevice::Identity id;
+    id.firmwareRev = d.firmwareRev;
+    id.code3 = d.code3.value_or(0);
+    id.code1 = d.code1.value_or(0);
+    id.name = twin::TextField(d, "name", "AM device");
+    auto dev = std::make_shared<AmDevice>(id);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0A00), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<AmDevice>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"am"};
+constexpr ExampleDevice kExample[] = {{"am", {10, u"AM device"}}};
+
+}  // namespace
+
+const Twin kTwin{"am", kScenarioNames, Build, {}, kExample, PutTypical};
+
+}  // namespace am
 
 }  // namespace vdev

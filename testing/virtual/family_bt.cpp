@@ -2,8 +2,9 @@
 // input report 7 tells.
 #include <algorithm>
 
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_bt.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -48,18 +49,32 @@ bool BtDevice::GetInputReport(std::uint8_t* buf, std::size_t len) {
     return true;
 }
 
-void RegisterBtTwin() {
-    RegisterTwin("bt", [](VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        BtDevice::Identity id;
-        id.firmwareRev = d.firmwareRev;
-        id.code3 = d.code3.value_or(0);
-        id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
-        auto dev = std::make_shared<BtDevice>(id);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0600), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace bt {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    BtDevice::Identity id;
+    id.firmwareRev = d.firmwareRev;
+    id.code3 = d.code3.value_or(0);
+    id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
+    auto dev = std::make_shared<BtDevice>(id);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0600), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<BtDevice>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"bt"};
+constexpr ExampleDevice kExample[] = {{"bt", {6, u"BT model 11"}}};
+
+}  // namespace
+
+const Twin kTwin{"bt", kScenarioNames, Build, {}, kExample, PutTypical};
+
+}  // namespace bt
 
 }  // namespace vdev

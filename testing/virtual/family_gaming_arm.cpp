@@ -2,8 +2,9 @@
 // indexed string 199, EEPROM reads and writes by command.
 #include <algorithm>
 
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_gaming_arm.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 
@@ -60,24 +61,38 @@ std::array<std::uint8_t, 4> GamingArmDevice::LiveButton(std::uint8_t button) con
     return button < live_.size() ? live_[button] : std::array<std::uint8_t, 4>{};
 }
 
-void RegisterGamingArmTwin() {
-    RegisterTwin("gaming_arm", [](VirtualBus& bus, const ScenarioDevice& d,
-                                  std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        GamingArmDevice::Identity id;
-        id.line = static_cast<std::uint8_t>(twin::Field(d, "line", 20));
-        id.firmwareRev = d.firmwareRev;
-        id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
-        id.code3 = d.code3.value_or(0);
-        id.code1 = d.code1.value_or(0);
-        id.code2 = d.code2.value_or(0);
-        auto dev = std::make_shared<GamingArmDevice>(id);
-        const std::uint8_t dpi[] = {0, 0, 0, 4, 4, 8, 8, 16, 16, 32, 32};
-        dev->eeprom.Put(0, dpi);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0300), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace gaming_arm {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    GamingArmDevice::Identity id;
+    id.line = static_cast<std::uint8_t>(twin::Field(d, "line", 20));
+    id.firmwareRev = d.firmwareRev;
+    id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
+    id.code3 = d.code3.value_or(0);
+    id.code1 = d.code1.value_or(0);
+    id.code2 = d.code2.value_or(0);
+    auto dev = std::make_shared<GamingArmDevice>(id);
+    const std::uint8_t dpi[] = {0, 0, 0, 4, 4, 8, 8, 16, 16, 32, 32};
+    dev->eeprom.Put(0, dpi);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0300), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<GamingArmDevice>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"gaming_arm"};
+constexpr NamedWire kWires[] = {{"gaming_8bit", &wire::kGaming8Bit}, {"gaming_arm", &wire::kGamingArm}};
+constexpr ExampleDevice kExample[] = {{"gaming_arm", {3, u"Gaming RX[ARM model 12]"}}};
+
+}  // namespace
+
+const Twin kTwin{"gaming_arm", kScenarioNames, Build, kWires, kExample, PutTypical};
+
+}  // namespace gaming_arm
 
 }  // namespace vdev

@@ -2,8 +2,9 @@
 // 199 and 198, EEPROM staged six bytes at a time and committed.
 #include <algorithm>
 
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_gaming_g4.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 
@@ -54,23 +55,37 @@ bool GamingG4Mouse::Answer(std::span<const std::uint8_t> c, std::vector<std::uin
     return true;
 }
 
-void RegisterGamingG4Twin() {
-    RegisterTwin("gaming_g4", [](VirtualBus& bus, const ScenarioDevice& d,
-                                 std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        GamingG4Mouse::Identity id;
-        id.firmwareRev = d.firmwareRev;
-        id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
-        id.code3 = d.code3.value_or(0);
-        id.code1 = d.code1.value_or(0);
-        id.code2 = d.code2.value_or(0);
-        auto dev = std::make_shared<GamingG4Mouse>(id);
-        const std::uint8_t dpi[] = {0, 0, 0, 0, 4, 4, 8, 8, 16, 16, 32, 32};
-        dev->eeprom.Put(0, dpi);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0500), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace gaming_g4 {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    GamingG4Mouse::Identity id;
+    id.firmwareRev = d.firmwareRev;
+    id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
+    id.code3 = d.code3.value_or(0);
+    id.code1 = d.code1.value_or(0);
+    id.code2 = d.code2.value_or(0);
+    auto dev = std::make_shared<GamingG4Mouse>(id);
+    const std::uint8_t dpi[] = {0, 0, 0, 0, 4, 4, 8, 8, 16, 16, 32, 32};
+    dev->eeprom.Put(0, dpi);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x0500), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<GamingG4Mouse>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"gaming_g4"};
+constexpr NamedWire kWires[] = {{"gaming_g4", &wire::kGamingG4}};
+constexpr ExampleDevice kExample[] = {{"gaming_g4", {5, u"G4 model 0"}}};
+
+}  // namespace
+
+const Twin kTwin{"gaming_g4", kScenarioNames, Build, kWires, kExample, PutTypical};
+
+}  // namespace gaming_g4
 
 }  // namespace vdev

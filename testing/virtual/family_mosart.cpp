@@ -1,7 +1,8 @@
 // The Mosart receiver, as its firmware answers: feature report 1 gives back
 // the tag of the receiver after any request set on it.
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_mosart.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -34,19 +35,32 @@ bool MosartReceiver::Answer(std::span<const std::uint8_t> c, std::vector<std::ui
     return true;
 }
 
-void RegisterMosartTwin() {
-    RegisterTwin("mosart", [](VirtualBus& bus, const ScenarioDevice& d,
-                              std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        MosartReceiver::Identity id;
-        id.win8 = twin::Field(d, "win8", 0) != 0;
-        id.firmwareRev = d.firmwareRev;
-        if (!id.win8 && twin::Field(d, "string148", 1) != 0) id.string148 = {{'2', '3', 0, d.firmwareRev}};
-        auto dev = std::make_shared<MosartReceiver>(id);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x062A), twin::ProductOr(d, 0x4101), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace mosart {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    MosartReceiver::Identity id;
+    id.win8 = twin::Field(d, "win8", 0) != 0;
+    id.firmwareRev = d.firmwareRev;
+    if (!id.win8 && twin::Field(d, "string148", 1) != 0) id.string148 = {{'2', '3', 0, d.firmwareRev}};
+    auto dev = std::make_shared<MosartReceiver>(id);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x062A), twin::ProductOr(d, 0x4101), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<MosartReceiver>(bus, {true, 9, std::nullopt}, 0x056E, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"mosart"};
+constexpr ExampleDevice kExample[] = {{"mosart", {7, u"Mosart"}}};
+
+}  // namespace
+
+const Twin kTwin{"mosart", kScenarioNames, Build, {}, kExample, PutTypical};
+
+}  // namespace mosart
 
 }  // namespace vdev

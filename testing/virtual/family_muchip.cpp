@@ -1,7 +1,8 @@
 // The Muchip and Nordic receivers, as their firmware answers: 8-byte
 // commands written as a file, each answered by one 8-byte read.
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_muchip.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -44,23 +45,36 @@ bool MuchipReceiver::Answer(std::span<const std::uint8_t> c, std::vector<std::ui
     return true;
 }
 
-void RegisterMuchipTwin() {
-    for (const char* family : {"muchip", "nordic"}) {
-        const bool nordic = family[0] == 'n';
-        RegisterTwin(family, [nordic](VirtualBus& bus, const ScenarioDevice& d,
-                                      std::vector<std::shared_ptr<FeatureDevice>>& made) {
-            MuchipReceiver::Identity id;
-            id.nordic = nordic;
-            id.firmwareRev = d.firmwareRev;
-            if (d.version) id.version = d.version;
-            auto dev = std::make_shared<MuchipReceiver>(id);
-            InterfaceSpec spec =
-                dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, nordic ? 0x0900 : 0x0800), d.Instance());
-            dev->AddTo(bus, twin::Dress(spec, d));
-            made.push_back(dev);
-            return true;
-        });
-    }
+namespace muchip {
+namespace {
+
+// One builder for both receivers; the scenario's name tells which.
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    const bool nordic = d.family == "nordic";
+    MuchipReceiver::Identity id;
+    id.nordic = nordic;
+    id.firmwareRev = d.firmwareRev;
+    if (d.version) id.version = d.version;
+    auto dev = std::make_shared<MuchipReceiver>(id);
+    InterfaceSpec spec =
+        dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, nordic ? 0x0900 : 0x0800), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<MuchipReceiver>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"muchip", "nordic"};
+constexpr NamedWire kWires[] = {{"muchip", &wire::kMuchip}};
+constexpr ExampleDevice kExample[] = {{"muchip", {8, u"Muchip RX"}}, {"nordic", {9, u"Nordic RX"}}};
+
+}  // namespace
+
+const Twin kTwin{"muchip", kScenarioNames, Build, kWires, kExample, PutTypical};
+
+}  // namespace muchip
 
 }  // namespace vdev

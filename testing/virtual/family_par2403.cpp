@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_par2403.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -92,30 +93,45 @@ std::vector<std::pair<int, std::vector<std::uint8_t>>> Par2403Receiver::Relayed(
     return relayed_;
 }
 
-void RegisterPar2403Twin() {
-    RegisterTwin("par2403", [](VirtualBus& bus, const ScenarioDevice& d,
-                               std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        Par2403Receiver::Identity id;
-        id.code1 = d.code1.value_or(0);
-        id.code3 = d.code3.value_or(0);
-        id.model0 = d.code3.value_or(0);
-        id.firmwareRev = d.firmwareRev;
-        id.kind = static_cast<std::uint8_t>(twin::Field(d, "kind", 0));
-        if (d.version) id.version = d.version;
-        for (const ScenarioSlot& s : d.slots) {
-            Par2403Receiver::Transmitter t;
-            t.slot = s.slot;
-            t.bytes[2] = s.model;
-            for (std::size_t i = 0; i < s.bytes.size() && 3 + i < t.bytes.size(); ++i) t.bytes[3 + i] = s.bytes[i];
-            id.transmitters.push_back(t);
-        }
-        id.singleName = twin::TextField(d, "name", "PAR single");
-        auto dev = std::make_shared<Par2403Receiver>(id);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x2400), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace par2403 {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    Par2403Receiver::Identity id;
+    id.code1 = d.code1.value_or(0);
+    id.code3 = d.code3.value_or(0);
+    id.model0 = d.code3.value_or(0);
+    id.firmwareRev = d.firmwareRev;
+    id.kind = static_cast<std::uint8_t>(twin::Field(d, "kind", 0));
+    if (d.version) id.version = d.version;
+    for (const ScenarioSlot& s : d.slots) {
+        Par2403Receiver::Transmitter t;
+        t.slot = s.slot;
+        t.bytes[2] = s.model;
+        for (std::size_t i = 0; i < s.bytes.size() && 3 + i < t.bytes.size(); ++i) t.bytes[3 + i] = s.bytes[i];
+        id.transmitters.push_back(t);
+    }
+    id.singleName = twin::TextField(d, "name", "PAR single");
+    auto dev = std::make_shared<Par2403Receiver>(id);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x2400), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<Par2403Receiver>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"par2403"};
+constexpr NamedWire kWires[] = {{"par2403", &wire::kPar2403}};
+// The example's receiver has two transmitters paired, each a logic record.
+constexpr ExampleDevice kExample[] = {{"par2403", {14, u"PAR_RX"}, 2}};
+
+}  // namespace
+
+const Twin kTwin{"par2403", kScenarioNames, Build, kWires, kExample, PutTypical};
+
+}  // namespace par2403
 
 }  // namespace vdev

@@ -22,7 +22,7 @@
 #include <numeric>
 
 #include "platform/platform.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_par2403.h"
 
 namespace vdev {
 namespace {

@@ -2,8 +2,9 @@
 // report id 5 and no checksum.
 #include <algorithm>
 
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_par2801.h"
+#include "testing/virtual/twin_parts.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -50,24 +51,38 @@ bool Par2801Device::Answer(std::span<const std::uint8_t> c, std::vector<std::uin
     return true;
 }
 
-void RegisterPar2801Twin() {
-    RegisterTwin("par2801", [](VirtualBus& bus, const ScenarioDevice& d,
-                               std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        Par2801Device::Identity id;
-        id.code1 = d.code1.value_or(0);
-        id.code3 = d.code3.value_or(0);
-        id.firmwareRev = d.firmwareRev;
-        id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
-        // The kind bits of reply byte 7, from "kind" or from the type they give.
-        const int fromType = d.type == 11 ? 0x80 : d.type == 12 ? 0x40 : d.type == 13 ? 0xC0 : 0;
-        id.kind = static_cast<std::uint8_t>(twin::Field(d, "kind", fromType));
-        id.extendedInfo = twin::Field(d, "extendedInfo", 1) != 0;
-        auto dev = std::make_shared<Par2801Device>(id);
-        InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x2800), d.Instance());
-        dev->AddTo(bus, twin::Dress(spec, d));
-        made.push_back(dev);
-        return true;
-    });
+namespace par2801 {
+namespace {
+
+bool Build(VirtualBus& bus, const ScenarioDevice& d, std::vector<std::shared_ptr<FeatureDevice>>& made) {
+    Par2801Device::Identity id;
+    id.code1 = d.code1.value_or(0);
+    id.code3 = d.code3.value_or(0);
+    id.firmwareRev = d.firmwareRev;
+    id.detail = static_cast<std::uint8_t>(twin::Field(d, "detail", 0));
+    // The kind bits of reply byte 7, from "kind" or from the type they give.
+    const int fromType = d.type == 11 ? 0x80 : d.type == 12 ? 0x40 : d.type == 13 ? 0xC0 : 0;
+    id.kind = static_cast<std::uint8_t>(twin::Field(d, "kind", fromType));
+    id.extendedInfo = twin::Field(d, "extendedInfo", 1) != 0;
+    auto dev = std::make_shared<Par2801Device>(id);
+    InterfaceSpec spec = dev->Interface(twin::VendorOr(d, 0x1a2b), twin::ProductOr(d, 0x2800), d.Instance());
+    dev->AddTo(bus, twin::Dress(spec, d));
+    made.push_back(dev);
+    return true;
 }
+
+std::u16string PutTypical(VirtualBus& bus, std::uint16_t productId, const std::u16string& instance) {
+    return twin::PutOn<Par2801Device>(bus, {}, 0x1a2b, productId, instance);
+}
+
+constexpr const char* kScenarioNames[] = {"par2801"};
+constexpr NamedWire kWires[] = {{"par2801", &wire::kPar2801}};
+constexpr ExampleDevice kExample[] = {{"par2801", {12, u"PAR2801 model 12"}}};
+
+}  // namespace
+
+const Twin kTwin{"par2801", kScenarioNames, Build, kWires, kExample, PutTypical};
+
+}  // namespace par2801
 
 }  // namespace vdev

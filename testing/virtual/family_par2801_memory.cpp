@@ -11,7 +11,7 @@
 //   05 0D s0..s3 cl ch          close: the image is verified by size and 16-bit sum
 #include <algorithm>
 
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_par2801.h"
 
 namespace vdev {
 namespace {

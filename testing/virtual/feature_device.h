@@ -25,7 +25,7 @@ namespace vdev {
 struct WireFormat {
     enum class Kind : std::uint8_t {
         Feature,  // commands and replies as feature reports of `length` bytes
-        File,     // file-style writes and reads (FAMI, Muchip): no id, no checksum added
+        File,     // file-style writes and reads: no id, no checksum added
     };
     enum class Check : std::uint8_t {
         None,
@@ -38,16 +38,10 @@ struct WireFormat {
     Check check = Check::None;
 };
 
-// The families' devices as they check their reports.
+// A file-style transport that no family of the list owns; each family's
+// wire formats are in its twin's header (testing/virtual/family_<family>.h).
 namespace wire {
-inline constexpr WireFormat kAit{WireFormat::Kind::Feature, 0, 9, WireFormat::Check::XorLast};
-inline constexpr WireFormat kGaming8Bit{WireFormat::Kind::Feature, 1, 64, WireFormat::Check::XorLast};
-inline constexpr WireFormat kGamingArm{WireFormat::Kind::Feature, 1, 64, WireFormat::Check::XorLast};
-inline constexpr WireFormat kGamingG4{WireFormat::Kind::Feature, 0, 9, WireFormat::Check::XorLastUnlessCommand9};
-inline constexpr WireFormat kPar2403{WireFormat::Kind::Feature, 0, 65, WireFormat::Check::XorLast};
-inline constexpr WireFormat kPar2801{WireFormat::Kind::Feature, 5, 21, WireFormat::Check::None};
 inline constexpr WireFormat kFami{WireFormat::Kind::File, 0, 32, WireFormat::Check::None};
-inline constexpr WireFormat kMuchip{WireFormat::Kind::File, 0, 0, WireFormat::Check::None};
 }  // namespace wire
 
 // XOR of bytes 1 to length-2: the checksum the XOR families carry in their last byte.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/virtual/device_models.h"
+#include "testing/virtual/twins.h"
 
 namespace vdev {
 namespace {
@@ -18,7 +19,7 @@ struct Registry {
     std::map<std::string, TwinBuilder> builders;
 };
 
-Registry& Twins() {
+Registry& Builders() {
     static Registry& r = *new Registry;  // families register from any static initialiser
     return r;
 }
@@ -141,13 +142,14 @@ std::vector<std::u16string> Paths(VirtualBus& bus) {
     return out;
 }
 
-const std::map<std::string, WireFormat>& WireByName() {
-    static const std::map<std::string, WireFormat> names = {
-        {"ait", wire::kAit},         {"gaming_8bit", wire::kGaming8Bit}, {"gaming_arm", wire::kGamingArm},
-        {"gaming_g4", wire::kGamingG4}, {"par2403", wire::kPar2403},     {"par2801", wire::kPar2801},
-        {"fami", wire::kFami},       {"muchip", wire::kMuchip},
-    };
-    return names;
+// A loopback device's wire format: the one its "wire" names, by default the
+// first one the twins name, in the list's order.
+const WireFormat* LoopbackWire(const json& j) {
+    const auto it = j.find("wire");
+    if (it != j.end()) return WireNamed(Lower(it->get<std::string>()));
+    for (const Twin* t : Twins())
+        if (!t->wires.empty()) return t->wires.front().format;
+    return nullptr;
 }
 
 int HexValue(char c) {
@@ -241,14 +243,14 @@ std::u16string ScenarioDevice::ContainerId() const {
 }
 
 void RegisterTwin(const std::string& family, TwinBuilder builder) {
-    std::lock_guard<std::mutex> lock(Twins().lock);
-    Twins().builders[Lower(family)] = std::move(builder);
+    std::lock_guard<std::mutex> lock(Builders().lock);
+    Builders().builders[Lower(family)] = std::move(builder);
 }
 
 std::vector<std::string> RegisteredFamilies() {
-    std::lock_guard<std::mutex> lock(Twins().lock);
+    std::lock_guard<std::mutex> lock(Builders().lock);
     std::vector<std::string> out;
-    for (const auto& [name, builder] : Twins().builders) out.push_back(name);
+    for (const auto& [name, builder] : Builders().builders) out.push_back(name);
     return out;
 }
 
@@ -268,9 +270,9 @@ bool LoadScenario(VirtualBus& bus, const std::string& jsonText, std::string* err
             const ScenarioDevice dev = ParseDevice(d, index++);
             TwinBuilder builder;
             {
-                std::lock_guard<std::mutex> lock(Twins().lock);
-                auto it = Twins().builders.find(dev.family);
-                if (it != Twins().builders.end()) builder = it->second;
+                std::lock_guard<std::mutex> lock(Builders().lock);
+                auto it = Builders().builders.find(dev.family);
+                if (it != Builders().builders.end()) builder = it->second;
             }
             // A family without a virtual device leaves its entry out; the
             // rest of the scenario still loads.
@@ -322,13 +324,12 @@ void RegisterBuiltInTwins() {
     });
     RegisterTwin("loopback", [](VirtualBus& bus, const ScenarioDevice& d,
                                 std::vector<std::shared_ptr<FeatureDevice>>& made) {
-        const json j = json::parse(d.json);
-        auto it = WireByName().find(Lower(j.value("wire", std::string("ait"))));
-        if (it == WireByName().end()) return false;
-        auto dev = std::make_shared<LoopbackDevice>(it->second);
+        const WireFormat* format = LoopbackWire(json::parse(d.json));
+        if (!format) return false;
+        auto dev = std::make_shared<LoopbackDevice>(*format);
         InterfaceSpec spec = FeatureInterface(d.vendorId ? d.vendorId : 0x1a2b,
                                               d.productId ? d.productId : static_cast<std::uint16_t>(0x0200 + d.index),
-                                              d.Instance(), it->second);
+                                              d.Instance(), *format);
         if (d.product) spec.product = d.product;
         if (d.manufacturer) spec.manufacturer = d.manufacturer;
         spec.containerId = d.ContainerId();

@@ -4,7 +4,7 @@
 // devices share and hands the rest to that builder.
 //
 //   {"devices": [
-//     {"family": "ait", "vendorId": "0x1a2b", "productId": "0x0001",
+//     {"family": "<a twin's scenario name>", "vendorId": "0x1a2b", "productId": "0x0001",
 //      "code1": 1, "code2": 2, "code3": 3, "firmwareRev": 40,
 //      "product": "Receiver", "manufacturer": "Maker",
 //      "slots": [{"slot": 1, "model": 7}],
@@ -106,7 +106,8 @@ std::vector<std::uint8_t> ReportBytes(const nlohmann::json& value);
 
 // The built-in families: "mouse" (an ordinary mouse, one mouse collection)
 // and "loopback" (a vendor collection that echoes every command in the
-// framing named by its "wire" field: "ait", "gaming_8bit", ...).
+// framing named by its "wire" field: a name that a twin gives its wire
+// format, testing/virtual/twins.h).
 void RegisterBuiltInTwins();
 
 }  // namespace vdev

@@ -7,7 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_ait.h"
+#include "testing/virtual/family_am.h"
+#include "testing/virtual/family_bt.h"
+#include "testing/virtual/family_gaming_arm.h"
+#include "testing/virtual/family_gaming_g4.h"
+#include "testing/virtual/family_keyboard.h"
+#include "testing/virtual/family_mosart.h"
+#include "testing/virtual/family_muchip.h"
+#include "testing/virtual/family_par2403.h"
+#include "testing/virtual/family_par2801.h"
+#include "testing/virtual/twin_parts.h"
 #include "tests/devices/device_fixture.h"
 
 namespace idtest {

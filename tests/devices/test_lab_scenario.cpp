@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lab/example_listing.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/twins.h"
 #include "testing/virtual/scenario.h"
 #include "tests/devices/device_fixture.h"
 
@@ -30,11 +30,11 @@ TEST(LabScenario, ExampleListsEveryFamilyWithItsTypeAndName) {
         const AM_ITEM_DEF rec = AM_GetDeviceInfoByIndex(static_cast<unsigned>(i));
         seen.emplace_back(rec.type, NameOf(rec));
     }
-    for (const lab::ListedDevice& d : lab::kExampleListing) expected.emplace_back(d.type, d.name);
+    for (const lab::ListedDevice& d : lab::ExampleListing()) expected.emplace_back(d.type, d.name);
     std::sort(seen.begin(), seen.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(AM_GetDeviceLogicCount(), lab::kExampleLogicCount);
+    EXPECT_EQ(AM_GetDeviceLogicCount(), lab::ExampleLogicCount());
 }
 
 }  // namespace

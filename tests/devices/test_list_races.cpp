@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "devicelib/devices/device_list.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_am.h"
+#include "testing/virtual/twin_parts.h"
 #include "tests/devices/device_fixture.h"
 
 using namespace devtest;

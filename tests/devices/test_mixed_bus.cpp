@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "testing/virtual/twins.h"
 #include "testing/virtual/scenario.h"
 #include "tests/devices/test_identification_fixture.h"
 

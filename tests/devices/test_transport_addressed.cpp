@@ -6,6 +6,10 @@
 
 #include "devicelib/amlib.h"
 #include "devicelib/devices/overlapped_io.h"
+#include "testing/virtual/family_gaming_arm.h"
+#include "testing/virtual/family_muchip.h"
+#include "testing/virtual/family_par2403.h"
+#include "testing/virtual/family_par2801.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/devices/transport_fixture.h"
 

@@ -10,6 +10,7 @@
 
 #include "devicelib/amlib.h"
 #include "platform/platform.h"
+#include "testing/virtual/family_par2801.h"
 #include "tests/devices/transport_fixture.h"
 #if !defined(_WIN32)
 #include <sys/wait.h>

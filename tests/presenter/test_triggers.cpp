@@ -17,7 +17,7 @@
 #include "devicelib/devices/insert.h"
 #include "devicelib/devices/trigger_bindings.h"
 #include "testing/event_recorder.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_ait.h"
 #include "tests/core/mouse_fixture.h"
 #include "tests/core/report_fixture.h"
 #include "tests/devices/device_fixture.h"

@@ -14,23 +14,27 @@
 #include <vector>
 
 #include "devicelib/amlib.h"
-#include "lab/example_listing.h"
 #include "testing/event_recorder.h"
+#if defined(TRELLISK_LAB_CLIENT)
+#include "lab/lab.h"
+#endif
 
 namespace {
 
 using Listing = std::vector<std::pair<unsigned, std::wstring>>;
 
-[[maybe_unused]] Listing ExampleListing() {
+#if defined(TRELLISK_LAB_CLIENT)
+// The listing the example scenario must give, as the lab's virtual devices
+// describe their families (lab/example_listing.h).
+Listing ExampleListing() {
     Listing out;
-    for (const lab::ListedDevice& d : lab::kExampleListing) {
-        std::wstring name;
-        for (const char16_t* c = d.name; *c; ++c) name += static_cast<wchar_t>(*c);
-        out.emplace_back(d.type, name);
-    }
+    unsigned type = 0;
+    wchar_t name[64];
+    for (int i = 0; AMLAB_GetExampleDevice(i, &type, name, 64); ++i) out.emplace_back(type, name);
     std::sort(out.begin(), out.end());
     return out;
 }
+#endif
 
 }  // namespace
 
@@ -77,8 +81,8 @@ int main() {
         std::puts("the lab's listing is not the example scenario's, type by type and name by name");
         return 1;
     }
-    if (logic != lab::kExampleLogicCount) {
-        std::printf("the lab listed %d logic records, not %d\n", logic, lab::kExampleLogicCount);
+    if (logic != AMLAB_GetExampleLogicCount()) {
+        std::printf("the lab listed %d logic records, not %d\n", logic, AMLAB_GetExampleLogicCount());
         return 1;
     }
 #else

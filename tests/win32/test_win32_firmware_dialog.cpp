@@ -15,7 +15,7 @@
 #include "devicelib/amlib.h"
 #include "devicelib/devices/identification.h"
 #include "platform/dialogs.h"
-#include "testing/virtual/family_twins.h"
+#include "testing/virtual/family_par2801.h"
 #include "testing/virtual/firmware_images.h"
 #include "testing/virtual/virtual_bus.h"
 #include "testing/win32/wine_ui.h"

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # trellisk-cli against the lab DLL with the example scenario, under Wine:
-#   test_cli.sh CLI_EXE LAB_DLL MAKE_IMAGE_EXE SCENARIO WORK_DIR -- EMULATOR...
+#   test_cli.sh CLI_EXE LAB_DLL MAKE_IMAGE_EXE LISTING_EXE SCENARIO WORK_DIR -- EMULATOR...
 # Each run starts the library, waits for its first enumeration, does one
 # thing and ends; all runs share one Wine prefix and server.
 set -u
-cli_exe=$1 lab_dll=$2 make_image=$3 scenario=$4 work=$5
-shift 5
+cli_exe=$1 lab_dll=$2 make_image=$3 listing_exe=$4 scenario=$5 work=$6
+shift 6
 [ "${1-}" = "--" ] && shift
 emulator=("$@")
 
 rm -rf "$work" && mkdir -p "$work/bin"
 # The tool loads the amlib.dll beside it: here the lab's.
-cp "$cli_exe" "$lab_dll" "$work/bin/"
+cp "$cli_exe" "$lab_dll" "$listing_exe" "$work/bin/"
 export TRELLISK_LAB_SCENARIO="Z:$scenario"
 cd "$work"
 
@@ -29,7 +29,9 @@ expect_rc() {   # expect_rc NAME WANT
 }
 json() { python3 -c "$1" "${@:2}"; }
 
-# ---- list: every device and logic record of the example, by type and name
+# ---- list: every device and logic record of the example, by type and name,
+# as the lab's virtual devices describe their families
+"${emulator[@]}" "$work/bin/$(basename "$listing_exe")" >want.txt 2>want.err || fail "no example listing: $(head -c 400 want.err)"
 run list list
 expect_rc list 0
 grep -q "PAR_RX" list.out || fail "list: no PAR_RX row"
@@ -41,14 +43,15 @@ rows = json.load(open("listjson.out", encoding="utf-8"))
 for key in ("uniqueId", "txIndex", "type", "name", "vendorId", "productId", "code3", "firmwareRev", "path"):
     assert all(key in r for r in rows), "a record lacks " + key
 assert all(isinstance(r["uniqueId"], int) and isinstance(r["vendorId"], int) for r in rows), "ids are not numbers"
-listing = open(sys.argv[1], encoding="utf-8").read()
-want = sorted((int(t), n) for t, n in re.findall(r"\{(\d+), u\"([^\"]*)\"\}", listing))
-logic = int(re.search(r"kExampleLogicCount = (\d+)", listing).group(1))
+lines = [l.rstrip("\r").split("\t", 1) for l in open(sys.argv[1], encoding="utf-8").read().splitlines()]
+want = sorted((int(t), n) for t, n in lines if t != "logic")
+logic = int(next(n for t, n in lines if t == "logic"))
+assert want, "the example listing is empty"
 got = sorted((r["type"], r["name"]) for r in rows if r["record"] == "device")
 assert got == want, "devices %s, not %s" % (got, want)
 n = sum(1 for r in rows if r["record"] == "logic")
 assert n == logic, "%d logic records, not %d" % (n, logic)
-' "$(dirname "$scenario")/../example_listing.h" || fail "list --json is not the example listing"
+' want.txt || fail "list --json is not the example listing"
 
 # Devices by their USB ids: unique ids are handed out as devices are
 # identified, in parallel, so each run may number them differently.

@@ -1,39 +1,8 @@
-#include "testing/virtual/family_twins.h"
-
-#include <algorithm>
+#include "testing/virtual/twin_parts.h"
 
 #include <nlohmann/json.hpp>
 
-#include "testing/virtual/family_twin_util.h"
-#include "testing/virtual/scenario.h"
-
 namespace vdev {
-
-// Each family file registers its own builder.
-void RegisterAmTwin();
-void RegisterAitTwin();
-void RegisterMosartTwin();
-void RegisterGamingArmTwin();
-void RegisterGamingG4Twin();
-void RegisterPar2801Twin();
-void RegisterPar2403Twin();
-void RegisterBtTwin();
-void RegisterMuchipTwin();
-void RegisterKeyboardTwin();
-
-void RegisterFamilyTwins() {
-    RegisterBuiltInTwins();
-    RegisterAmTwin();
-    RegisterAitTwin();
-    RegisterMosartTwin();
-    RegisterGamingArmTwin();
-    RegisterGamingG4Twin();
-    RegisterPar2801Twin();
-    RegisterPar2403Twin();
-    RegisterBtTwin();
-    RegisterMuchipTwin();
-    RegisterKeyboardTwin();
-}
 
 void MaskLog::Add(MaskCommand m) {
     std::lock_guard<std::mutex> lock(m_);
