@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "devicelib/amlib.h"
 #include "devicelib/devices/feature_transport.h"
@@ -88,9 +87,6 @@ const Driver* DriverOfType(std::uint32_t type);
 
 // The image format of the first driver that gives one; empty when none does.
 const ImageFormat& ImageFormatOfDrivers();
-
-// The driver of this name; null when no family has it.
-const Driver* DriverNamed(std::string_view name);
 
 // The name at `index`; empty when the index lies outside the list.
 std::u16string NameAt(NameList names, std::size_t index);

@@ -25,13 +25,6 @@ const Driver* DriverOfType(std::uint32_t type) {
     return nullptr;
 }
 
-const Driver* DriverNamed(std::string_view name) {
-    for (const Driver* d : kDrivers) {
-        if (name == d->name) return d;
-    }
-    return nullptr;
-}
-
 const ImageFormat& ImageFormatOfDrivers() {
     static constexpr ImageFormat kNone{};
     for (const Driver* d : kDrivers) {
