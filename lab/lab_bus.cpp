@@ -9,6 +9,7 @@
 #include "lab/example_listing.h"
 #include "lab/lab.h"
 #include "lab/lab_reports.h"
+#include "platform/guarded.h"
 #include "testing/virtual/scenario.h"
 #include "testing/virtual/twins.h"
 #include "testing/virtual/virtual_bus.h"
@@ -40,7 +41,10 @@ struct LabStart {
 
 }  // namespace
 
-extern "C" AMLIB_API int AMLIB_CALL AMLAB_GetExampleDevice(int index, unsigned int* type, am_wchar* name, int chars) {
+// The lab's exports contain their exceptions as the library's do: none
+// crosses into the client.
+extern "C" AMLIB_API int AMLIB_CALL AMLAB_GetExampleDevice(int index, unsigned int* type, am_wchar* name,
+                                                           int chars) try {
     const std::vector<lab::ListedDevice> listing = lab::ExampleListing();
     if (index < 0 || static_cast<std::size_t>(index) >= listing.size() || !type || !name || chars < 1) return 0;
     const lab::ListedDevice& d = listing[static_cast<std::size_t>(index)];
@@ -49,6 +53,12 @@ extern "C" AMLIB_API int AMLIB_CALL AMLAB_GetExampleDevice(int index, unsigned i
     name[n] = 0;
     *type = d.type;
     return 1;
+} catch (...) {
+    return plat::Contained(0);
 }
 
-extern "C" AMLIB_API int AMLIB_CALL AMLAB_GetExampleLogicCount(void) { return lab::ExampleLogicCount(); }
+extern "C" AMLIB_API int AMLIB_CALL AMLAB_GetExampleLogicCount(void) try {
+    return lab::ExampleLogicCount();
+} catch (...) {
+    return plat::Contained(0);
+}

@@ -19,6 +19,7 @@
 #include "devicelib/core/library_state.h"
 #include "lab/lab.h"
 #include "lab/lab_reports.h"
+#include "platform/guarded.h"
 #include "testing/virtual/virtual_bus.h"
 
 // This DLL's import table entries of the two calls (i686 stdcall names).
@@ -198,7 +199,10 @@ void StartReplay(std::vector<vdev::ScriptedReport> reports) {
 
 }  // namespace lab
 
-extern "C" AMLIB_API int AMLIB_CALL AMLAB_SendReport(const am_wchar* path, const unsigned char* bytes, int length) {
+extern "C" AMLIB_API int AMLIB_CALL AMLAB_SendReport(const am_wchar* path, const unsigned char* bytes,
+                                                     int length) try {
     if (!path || length <= 0) return 0;
     return lab::SendReport(reinterpret_cast<const char16_t*>(path), bytes, static_cast<std::size_t>(length)) ? 1 : 0;
+} catch (...) {
+    return plat::Contained(0);
 }
