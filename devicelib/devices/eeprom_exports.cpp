@@ -18,11 +18,9 @@
 namespace amlib::eeprom {
 namespace {
 
-constexpr int kUnsupported = 256;
-
 template <typename Op, typename Data>
 int OnOwnInterface(const AM_ITEM_DEF& rec, Op op, unsigned int address, Data data, unsigned int length) {
-    if (!op) return kUnsupported;
+    if (!op) return settings::kUnsupported;
     const std::u16string path = FieldText(rec.path);
     if (path.empty()) return 0;
     std::lock_guard<std::recursive_mutex> command(State().commandLock);

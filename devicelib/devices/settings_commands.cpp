@@ -20,7 +20,6 @@
 namespace amlib::settings {
 namespace {
 
-constexpr int kUnsupported256 = 256;
 constexpr unsigned char kDefaultPairingSeconds = 30;
 constexpr std::size_t kAddressBytes = 6;
 
@@ -74,7 +73,7 @@ extern "C" {
 
 AMLIB_API int AMLIB_CALL AM_SetButtonMask(unsigned int uniqueId, unsigned int mask, int b, unsigned int c, int d) try {
     const AM_OP_BUTTON_MASK op = Lookup(uniqueId).ops.buttonMask;
-    if (!op) return amlib::settings::kUnsupported256;
+    if (!op) return amlib::settings::kUnsupported;
     op(uniqueId, mask, b, c, d);
     return 1;
 } catch (...) {
@@ -83,7 +82,7 @@ AMLIB_API int AMLIB_CALL AM_SetButtonMask(unsigned int uniqueId, unsigned int ma
 
 AMLIB_API int AMLIB_CALL AM_SetDeviceState(unsigned int uniqueId, unsigned int state) try {
     const AM_OP_STATE op = Lookup(uniqueId).ops.state;
-    if (!op) return amlib::settings::kUnsupported256;
+    if (!op) return amlib::settings::kUnsupported;
     op(uniqueId, state);
     return 1;
 } catch (...) {
@@ -92,7 +91,7 @@ AMLIB_API int AMLIB_CALL AM_SetDeviceState(unsigned int uniqueId, unsigned int s
 
 AMLIB_API int AMLIB_CALL AM_SetTempDPI(unsigned int uniqueId, unsigned char x, unsigned char y) try {
     const AM_OP_TEMP_DPI op = Lookup(uniqueId).ops.tempDpi;
-    if (!op) return amlib::settings::kUnsupported256;
+    if (!op) return amlib::settings::kUnsupported;
     op(uniqueId, x, y);
     return 1;
 } catch (...) {
@@ -161,7 +160,7 @@ AMLIB_API int AMLIB_CALL AM_SetReportInterval(unsigned int uniqueId, float milli
     const AM_ITEM_DEF rec = Lookup(uniqueId);
     const unsigned char v = static_cast<unsigned char>(ReportIntervalValue(milliseconds));
     const amlib::Driver* d = amlib::DriverOfType(rec.type);
-    if (!d || !d->reportInterval) return kUnsupported256;
+    if (!d || !d->reportInterval) return kUnsupported;
     return d->reportInterval(rec, v);
 } catch (...) {
     return plat::Contained(0);

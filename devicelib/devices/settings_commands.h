@@ -5,6 +5,12 @@
 
 namespace amlib::settings {
 
+// The answer of an export whose device does not have the operation.
+constexpr int kUnsupported = 256;
+
+// The EEPROM byte that keeps the report interval, in every family that has one.
+constexpr unsigned int kReportIntervalAddress = 60;
+
 // The record with this unique id: the device list first, then the logic list;
 // all zero when there is none.
 AM_ITEM_DEF Lookup(unsigned int uniqueId);

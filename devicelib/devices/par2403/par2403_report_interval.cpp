@@ -13,8 +13,6 @@
 namespace amlib::par2403 {
 namespace {
 
-constexpr int kUnsupported = 256;
-constexpr unsigned int kReportIntervalAddress = 60;
 constexpr std::uint32_t kTypeSingle = 16;
 // A paired-device slot: byte 0 in use, byte 1 connected.
 constexpr std::size_t kSlotConnected = 1;
@@ -26,8 +24,8 @@ constexpr std::uint32_t kBudgetMs = 20;
 int TransmitterReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
     if (rec.txIndex == 0 || rec.txIndex >= kSlotCount || !SlotInUse(rec, rec.txIndex) ||
         rec.slots[rec.txIndex].bytes[kSlotConnected] == 0)
-        return kUnsupported;
-    settings::WriteEepromByte(rec.uniqueId, kReportIntervalAddress, v);
+        return settings::kUnsupported;
+    settings::WriteEepromByte(rec.uniqueId, settings::kReportIntervalAddress, v);
     const std::u16string path = rec.uniqueId == 0 ? std::u16string() : FieldText(rec.path);
     if (path.empty()) return 1;
     OpenedDevice dev(path, DeviceMode::Query);
@@ -45,7 +43,7 @@ int TransmitterReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
 
 int ReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
     if (rec.type != kTypeSingle) return TransmitterReportInterval(rec, v);
-    settings::WriteEepromByte(rec.uniqueId, kReportIntervalAddress, v);
+    settings::WriteEepromByte(rec.uniqueId, settings::kReportIntervalAddress, v);
     Report unlock = kUnlock, lock = kLock;
     Report command = Request({0x00, 0x0A, 0x02}), reply{};
     am_par2403_sendCommand(rec.uniqueId, unlock.data(), reply.data(), kBudgetMs, 0);

@@ -23,6 +23,7 @@
 #include "devicelib/devices/par2403/par2403_eeprom.h"
 #include "devicelib/devices/par2403/par2403_requests.h"
 #include "devicelib/devices/par2403/par2403_settings.h"
+#include "devicelib/devices/settings_commands.h"
 #include "devicelib/util/text.h"
 
 namespace amlib::par2403 {
@@ -30,7 +31,6 @@ namespace {
 
 using eeprom::Cache;
 
-constexpr int kUnsupported = 256;
 constexpr std::uint32_t kTypeReceiver = 14;
 constexpr std::uint32_t kTypeReceiver2 = 15;
 constexpr std::uint32_t kReceiverBudgetMs = 20;
@@ -149,7 +149,7 @@ bool SlotOfBuffers(const unsigned char* bufferA, const unsigned char* bufferB, s
 }
 
 int TransmitterRead(const AM_ITEM_DEF& rec, unsigned int address, unsigned char* data, unsigned int length) {
-    if (rec.uniqueId == 0) return kUnsupported;
+    if (rec.uniqueId == 0) return settings::kUnsupported;
     if (!SlotInUseOf(rec)) return 0;
     if (length > 0 && !data) return 0;
     std::lock_guard<std::recursive_mutex> command(State().commandLock);
@@ -159,7 +159,7 @@ int TransmitterRead(const AM_ITEM_DEF& rec, unsigned int address, unsigned char*
 }
 
 int TransmitterWrite(const AM_ITEM_DEF& rec, unsigned int address, const unsigned char* data, unsigned int length) {
-    if (rec.uniqueId == 0) return kUnsupported;
+    if (rec.uniqueId == 0) return settings::kUnsupported;
     if (length > 0 && !data) return 0;
     std::lock_guard<std::recursive_mutex> command(State().commandLock);
     OpenedDevice dev(FieldText(rec.path), DeviceMode::Query);

@@ -8,8 +8,6 @@
 namespace amlib::par2801 {
 namespace {
 
-constexpr int kUnsupported = 256;
-constexpr unsigned int kReportIntervalAddress = 60;
 constexpr std::uint32_t kTypeWithEeprom = 13;
 constexpr std::uint32_t kTypeWithPcIndex = 2;
 constexpr std::size_t kPcIndexByte = 2;  // infoBytes[2]: record offset 14
@@ -17,8 +15,8 @@ constexpr std::size_t kPcIndexByte = 2;  // infoBytes[2]: record offset 14
 }  // namespace
 
 int ReportInterval(const AM_ITEM_DEF& rec, unsigned char v) {
-    if (rec.type != kTypeWithEeprom) return kUnsupported;
-    settings::WriteEepromByte(rec.uniqueId, kReportIntervalAddress, v);
+    if (rec.type != kTypeWithEeprom) return settings::kUnsupported;
+    settings::WriteEepromByte(rec.uniqueId, settings::kReportIntervalAddress, v);
     unsigned char request[21] = {5, 0, 0, 0x11, 0x0F, 0x02};
     unsigned char reply[21] = {};
     return am_par2801_sendCommand(rec.uniqueId, request, reply, 0, kSendOnly);
